@@ -1,0 +1,6 @@
+#pragma once
+// Forward declarations of the document layer.
+
+class Buff;
+struct UndoOp;
+struct WinStats;

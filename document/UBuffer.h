@@ -1,0 +1,236 @@
+#pragma once
+// Buff: one document. A document is a message loop of its own that owns one text: the text tree
+// (store/NTree.h), the table of named places in it, the copies of the records of the windows that
+// show it, the undo history, its file identity and MIME type and, in shell mode, a running command.
+//
+// Threads and locks. Everything here is guarded by the document's lock, which is the lock of its
+// loop (recursive). The document's own thread holds it while it handles a batch of queued messages;
+// window, drawing, reader and application threads take it (Lock/Unlock) before they read the text
+// or move places, and release it afterwards. Register and DeRegister take the lock themselves; every
+// other operation expects the caller to hold it. Lock order: window, then document, then bitmap.
+//
+// Notifications. A document never calls a window: it writes drawing-port codes with the changed
+// range to the port of every registered view (TX), posts status texts to windows (DoMsg) and posts
+// MSG_DOCS_CHANGED to the application when its modified state flips. Port writes never block: a
+// full port keeps the notification pending for that view and merges it into the next one.
+//
+// Ownership. The document owns its tree (every node, leaf and line mark), the places of its place
+// table, the undo records and their bytes, the copies of the window records and the transfer buffer;
+// all of it is freed when the document is destroyed. Windows (held as BLooper pointers, since
+// documents sit below the window layer) are borrowed; a window deregisters before it goes away.
+//
+// Text model. The text always starts and ends with a sentinel LF, so the user's bytes are positions
+// 1 .. Size() - 2 and every place is kept within 1 .. Size() - 1. Line n starts right after the
+// n-th line mark counting from position 0; CR and LF both end a line.
+
+#include <cstdio>
+
+#include "document/Forward.h"
+#include "kit/app/Looper.h"
+#include "kit/storage/EntryRef.h"
+#include "kit/support/SupportDefs.h"
+#include "store/Forward.h"
+
+class BFile;
+class BFilePanel;
+
+// The per-window record a view registers with the document it shows. The window owns its record;
+// the document keeps a copy, so a window that changes dir, view, cursor or page registers again.
+struct WinStats {
+    BLooper *win;   // the window; identifies the record and receives messages meant for the window
+    int32 dir;      // typing direction: 0 Normal, 1 Down, 2 Up, 3 Left, 4 None
+    int32 page;     // lines per page for page up and down
+    int32 view;     // View As choice: 0 Hex Dump, 1 Vanilla ASCII, 2 C++ Text, 3 HTML
+    int32 cursor;   // index of the cursor place this window edits with (140 by default)
+    int32 port;     // port of the view's drawing thread, to which notifications are written
+    int32 pair;     // first of the two place indexes Register gave the window (its view limits)
+    int32 shown;    // line breaks the window showed before the change being handled (Capture)
+};
+
+// One undo record. Kind -1: a marker of level pos. Kind 0: remove the range pos .. size-1.
+// Kind 1: insert the size bytes of data before position pos; the history owns data (malloc'ed).
+struct UndoOp {
+    char *data;
+    int32 pos;
+    int32 size;
+    int32 kind;
+};
+
+class Buff : public BLooper {
+public:
+    // Indexes of the place table (a place's kind is its index).
+    static constexpr int32 kLoadPoint = 0;       // file loading inserts here
+    static constexpr int32 kShellPoint = 128;    // shell output point
+    static constexpr int32 kErrorPoint = 129;    // error-list point
+    static constexpr int32 kCursor = 140;        // first cursor; cursors are 140 + 4c, c = 0..3
+    static constexpr int32 kSelStart = 141;      // start of the document's one selection
+    static constexpr int32 kSelEnd = 142;        // end of the selection
+    static constexpr int32 kViewPairs = 160;     // first view-limit pair; pairs run 160 .. 254
+    static constexpr int32 kPlaces = 257;        // size of the place table
+    static constexpr int32 kXferSize = 524288;   // transfer buffer for load, save, copy and exec
+    static constexpr int32 kLineBytes = 2040;    // column arithmetic reads at most this much of a line
+
+    // The name is "Document %d", counting documents from 1 over the whole process; priority 10,
+    // port capacity 100. The text is the two sentinels; place 140 is at 1; the document is clean.
+    Buff();
+    // Frees the tree, the places, the undo history, the window records, the transfer buffer, the
+    // save panel and the pipe descriptors.
+    ~Buff() override;
+
+    // ---- queries (UBuffer.cpp) -------------------------------------------------------------
+    // Position of place i, -1 when the slot is empty (and for an index outside 0 .. 256).
+    int32 Pos(int32 i);
+    // Length of the text, both sentinels included: an empty document has Size 2.
+    int32 Size();
+    // The version stamp; views compare it with the value they last drew.
+    int32 Now();
+    // The root's Fetch and Count, unchanged (NTree.h).
+    int32 Fetch(char *buffer, int32 n, int32 from);
+    int32 Count(int32 kind, int32 from, int32 to);
+    // The window of the i-th registered record; null out of range.
+    BLooper *WinAt(int32 i);
+
+    // ---- places and cursor movement (UBufferMove.cpp) ------------------------------------
+    // Sets place i to position p (clamped to 1 .. Size - 1), creating it when missing; p = -1
+    // deletes the place. Bumps the version stamp except for 128, the cursors and the view limits.
+    void MoveTo(int32 i, int32 p);
+    // Moves place i by d bytes; "strange, no cursor\n" when it does not exist.
+    void MoveFlat(int32 i, int32 d);
+    // Moves place i by a column step (-65536 line start, 65536 line end) and a line count
+    // (positive downwards); in a Hex Dump window by rows of 8 bytes.
+    void MoveBy(int32 i, int32 step, int32 lines);
+
+    // ---- editing (UBufferEdit.cpp) -------------------------------------------------------
+    // Inserts n bytes at place i with an undo record, then applies a typing direction (0 none,
+    // 1 Down, 2 Up, 3 Left, other: stay in front of the text). Returns the bytes inserted.
+    int32 AddChar(int32 i, const char *text, int32 n, int32 direction);
+    // The insertion itself, in chunks of at most 64 bytes, without undo record or direction.
+    int32 AddCharReal(int32 i, const char *text, int32 n);
+    // Removes positions a .. b-1 (clamped to 1 .. Size - 1) and records the removed bytes; the
+    // caller calls Change. Returns the count removed.
+    int32 Remove(int32 a, int32 b);
+    // Deletes one character before (step -1) or after (step 1) place i, then applies a direction.
+    void MyDelChar(int32 i, int32 step, int32 direction);
+    // Marks the document modified (non-zero) or clean (0); posts MSG_DOCS_CHANGED on a flip.
+    void Change(int32 flag);
+
+    // ---- windows and notification (UBufferPlaces.cpp) ------------------------------------
+    // Adds a copy of the record and returns its pair index (160, 162, ...); 0 for null.
+    // Takes the document's lock.
+    int32 Register(WinStats *record);
+    // Removes every copy whose win is the record's win. Takes the document's lock.
+    void DeRegister(WinStats *record);
+    // Stores in every record the number of line breaks its view shows.
+    void Capture();
+    // Notifies every registered view: code, first and last changed position (hi -1: Size).
+    void TX(int32 code, int32 lo, int32 hi);
+    // Posts MSG_SCROLL_TO with "Pos" = Pos(cur) to the window (nothing for null).
+    void DoFoc(BLooper *win);
+    // Allocates the transfer buffer when absent; FreeBuff frees it.
+    void CheckBuff();
+    void FreeBuff();
+
+    // ---- undo and redo (UBufferUndo.cpp) ------------------------------------------------
+    // Appends the record (the history takes it) and sets undopos to the new count.
+    void Push(UndoOp *op);
+    // Appends a marker, or raises the level of a marker that ends the history.
+    void PushMarker(int32 level);
+    // Appends a record that removes from .. to-1.
+    void PushDelete(int32 from, int32 to);
+    // One undo step (step -1) or redo step (step 1) for window w, moving cursor place c and
+    // widening the changed range lo .. hi.
+    void Undo(BLooper *w, int32 c, int32 &lo, int32 &hi, int32 step);
+
+    // ---- files (UBufferFile.cpp, UBufferSave.cpp) -----------------------------------------
+    // Appends the file's bytes from its current position at the load point, then resets the
+    // history and the places; the document is clean afterwards.
+    void GetFile(BFile *file);
+    // Loads the referenced file and makes it the document's file; returns 1 when it was read,
+    // 0 (changing nothing) when it cannot be opened for reading.
+    int32 GetFromEnt(entry_ref *ref);
+    // Saves the text to the document's file safely (a new file in the same folder, synced, then
+    // renamed over the original); errors go to FError. Returns 1 on success, 0 on failure.
+    int32 PutToEnt();
+    // Truncates the file and writes the text in the document's encoding; 1 on success.
+    int32 PutFile(BFile *file);
+    // Makes the file name in the folder dir (created when missing) the document's file and saves.
+    int32 PutToDir(entry_ref *dir, const char *name);
+    // Reads the file's type into mime, sets the type of MIME menu index index, reads it back.
+    void PutMIMEType(int32 index);
+    // The file-error alert: "<shortname>: <text>" titled with the mark and short name.
+    void FError(const char *text);
+    // Replaces the text by the file's current contents, keeping the cursor's position; when the
+    // file cannot be read, keeps text and history, beeps and alerts. Returns 1 when reverted.
+    int32 Revert(BLooper *win);
+
+    // ---- fields (in the documented order) ---------------------------------------------------
+    char mime[256];        // MIME type of the file; empty when none was read
+    char mark;             // status mark shown before the name (set by the application)
+    char shortname[19];    // short display name
+    char name[256];        // full display name
+    bigtime_t changed;     // system time of the first unsaved change; 0 when clean
+    entry_ref ref;         // the document's file; empty for none
+    int32 retitle;         // the mark and names must be recomputed
+    int32 shell;           // shell mode
+    int32 alone;           // no other document refers to the same file
+    int32 lost;            // result of looking up the file entry
+    nnode *root;           // root of the text tree; balancing may replace it
+    int32 encoding;        // line ends when saving: 0 Hex (as they are), 1 BeOS/Unix, 2 Dos/Windows
+    char *xfer;            // transfer buffer, allocated on demand
+    BFilePanel *panel;     // the open Save As panel
+    char *cmdline;         // command buffer of shell mode
+    int32 xfersize;        // size of xfer
+    int32 now;             // version stamp
+    int32 pipe[2];         // descriptors of a shell command's pipe
+    thread_id reader;      // reader thread of the running shell command; 0 when none
+    int32 pid;             // process of the running shell command
+    BLooper *execwin;      // window that receives the shell command's messages
+    CList *undo;           // undo records (UndoOp *), oldest first
+    int32 undopos;         // index at which the next undo step starts
+    int32 marking;         // markers may be pushed
+    int32 recording;       // undo records are made
+    int32 threshold;       // least marker level that ends an undo step
+    nplace *place[kPlaces];  // the place table
+    CList *stats;          // copies of the registered WinStats records, newest first
+    int32 cur;             // cursor place of the message being handled
+    WinStats *curstats;    // record of the window whose message is being handled, or null
+
+    // ---- commands (dispatcher, block edits, shell, error list: their own files) -------------
+    // Declarations of the command handling are added here by the command code.
+
+private:
+    // One registered window: its record and a notification its port could not take yet.
+    struct Record;
+    Record *RecordAt(int32 i);
+    void FreeHistory(CList *history);
+    void SendPending(Record *record);
+    int32 WriteText(BFile *file, status_t *error);
+    int32 SaveSafely(const char *path, status_t *error);
+    int32 SaveInPlace(const char *path, status_t *error);
+    void AfterSave();
+    void ClosePanel();
+
+    // The history index whose text is the file's contents (after loading 0, after saving the
+    // count then); -1 when no such index exists. Undo and redo mark the document clean exactly
+    // when they arrive there.
+    int32 diskpos;
+    // Redo chain: for every undo step since the last edit, the undo position before it and the
+    // range of history records it appended (three ints per step, newest last).
+    CList *redo;
+    // Set while an undo or redo step runs, so that its records do not end the redo chain.
+    int32 undoing;
+};
+
+// The MIME type of the MIME Type menu's item index: "" (None), "text/x-ondle-text", "text/plain",
+// "text/html", "text/x-email", "text/x-source-code"; null for other indexes.
+const char *MyMimeType(int index);
+
+// Columns taken by n bytes: a UTF-8 continuation byte takes none, a tab 4, other bytes below 32
+// none, every other byte 1. 0 for a null text.
+int32 UTFWidth(const char *text, int32 n);
+// Walks the text subtracting each byte's columns from budget while it is above 0, over at most
+// the bytes at indexes 0 .. count; returns the bytes walked, or count + 2 when the budget is still
+// above 0 after them. The budget left is written back.
+int32 WidthUTF(const char *text, int32 &budget, int32 count);
+// Width of the leading run of spaces (1) and tabs (4) within the first n bytes.
+int32 CountWhite(const char *text, int32 n);
