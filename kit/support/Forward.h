@@ -1,0 +1,6 @@
+#pragma once
+// Forward declarations of the support layer.
+class BAutolock;
+class BFlattenable;
+class BList;
+class BLocker;
