@@ -1,21 +1,48 @@
 #pragma once
-// Message codes that the platform itself delivers or understands (requests to quit, keys, drops,
-// the standard editing commands). Codes are four-character constants packed big-endian: '_QRQ' is
-// 0x5F515251. The editor's own codes live in the message catalogue (app/Messages.h), which
-// includes this header so that every layer sees one definition of each name.
+// The kit's own message codes: application, editing and input messages. Program-specific codes
+// live in the program's message catalogue.
 
 #include "kit/support/SupportDefs.h"
 
 enum : uint32 {
-    B_ABOUT_REQUESTED = '_ABR',
+    // application and loop messages
     B_QUIT_REQUESTED = '_QRQ',
-    B_KEY_DOWN = '_KYD',
-    B_MODIFIERS_CHANGED = '_MCH',
-    B_SIMPLE_DATA = 'DATA',
-    B_REFS_RECEIVED = 'RREF',
+    B_READY_TO_RUN = '_RTR',
+    B_ARGV_RECEIVED = '_ARG',     // "argc" int32, "argv" strings
+    B_REFS_RECEIVED = '_RRC',     // "refs" entry_refs
+    B_ABOUT_REQUESTED = '_ABR',
+    B_APP_ACTIVATED = '_ACT',
+    B_PULSE = '_PUL',
     B_CANCEL = '_CNC',
+    B_NO_REPLY = '_NRP',
+    B_REPLY = '_RPY',
+    B_MESSAGE_NOT_UNDERSTOOD = '_NUN',
+    B_CLIPBOARD_CHANGED = 'CLCH',
+
+    // editing commands
     B_CUT = 'CCUT',
     B_COPY = 'COPY',
     B_PASTE = 'PSTE',
     B_SELECT_ALL = 'SALL',
+    B_UNDO = 'UNDO',
+    B_SIMPLE_DATA = 'DATA',
+
+    // input and window events, as they arrive in a window's queue
+    B_KEY_DOWN = '_KYD',
+    B_KEY_UP = '_KYU',
+    B_UNMAPPED_KEY_DOWN = '_UKD',
+    B_UNMAPPED_KEY_UP = '_UKU',
+    B_MODIFIERS_CHANGED = '_MCH',
+    B_MOUSE_DOWN = '_MDN',
+    B_MOUSE_UP = '_MUP',
+    B_MOUSE_MOVED = '_MMV',
+    B_MOUSE_WHEEL_CHANGED = '_MWC',
+    B_WINDOW_ACTIVATED = '_WAC',
+    B_WINDOW_MOVED = '_WMV',
+    B_WINDOW_RESIZED = '_WRS',
+    B_VIEW_MOVED = '_VMV',
+    B_VIEW_RESIZED = '_VRS',
+    B_SCREEN_CHANGED = '_SCH',
+    B_MINIMIZE = '_WMZ',
+    B_ZOOM = '_WZM',
 };

@@ -1,0 +1,10 @@
+#pragma once
+// Forward declarations of the application layer.
+class BApplication;
+class BClipboard;
+class BHandler;
+class BLooper;
+class BMessage;
+class BMessageQueue;
+class BMessenger;
+struct app_info;
