@@ -23,8 +23,6 @@
 // 1 .. Size() - 2 and every place is kept within 1 .. Size() - 1. Line n starts right after the
 // n-th line mark counting from position 0; CR and LF both end a line.
 
-#include <cstdio>
-
 #include "document/Forward.h"
 #include "kit/app/Looper.h"
 #include "kit/storage/EntryRef.h"
@@ -143,8 +141,9 @@ public:
 
     // ---- files (UBufferFile.cpp, UBufferSave.cpp) -----------------------------------------
     // Appends the file's bytes from its current position at the load point, then resets the
-    // history and the places; the document is clean afterwards.
-    void GetFile(BFile *file);
+    // history and the places; the document is clean afterwards. Returns 1 when the whole file was
+    // read, 0 after a read error (the bytes read stay; the alert tells) or for a file too large.
+    int32 GetFile(BFile *file);
     // Loads the referenced file and makes it the document's file; returns 1 when it was read,
     // 0 (changing nothing) when it cannot be opened for reading.
     int32 GetFromEnt(entry_ref *ref);
@@ -203,15 +202,19 @@ private:
     struct Record;
     Record *RecordAt(int32 i);
     void FreeHistory(CList *history);
+    bool Apply(UndoOp *op, int32 c, int32 &lo, int32 &hi);
+    void Redo(BLooper *w, int32 c, int32 &lo, int32 &hi);
     void SendPending(Record *record);
     int32 WriteText(BFile *file, status_t *error);
+    bool FitsFile(BFile *file);
+    void ReadType();
     int32 SaveSafely(const char *path, status_t *error);
     int32 SaveInPlace(const char *path, status_t *error);
     void AfterSave();
     void ClosePanel();
 
-    // The history index whose text is the file's contents (after loading 0, after saving the
-    // count then); -1 when no such index exists. Undo and redo mark the document clean exactly
+    // The history index whose text is the file's contents (0 after loading, the undo position of
+    // the moment after saving); -1 when no index has it (a write in place failed part-way). Undo and redo mark the document clean exactly
     // when they arrive there.
     int32 diskpos;
     // Redo chain: for every undo step since the last edit, the undo position before it and the
