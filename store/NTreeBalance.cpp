@@ -1,0 +1,160 @@
+// Balancing of the text tree by the number of leaves under each side, the pools' entry points,
+// and releasing a whole tree.
+
+#include <cstdio>
+#include <vector>
+
+#include "store/NTree.h"
+#include "store/NTreeInternal.h"
+
+using namespace ntree_detail;
+
+namespace {
+
+ntree *AsInner(nnode *node)
+{
+    return static_cast<ntree *>(node);
+}
+
+int32 LeavesOf(const nnode *node)
+{
+    return node ? node->leaves : 0;
+}
+
+// Step 3: every child leaf longer than LEAF_MAX gets a new inner node in its place, with the leaf's
+// first half on the left and the rest in a new leaf on the right; balancing that node splits the
+// halves again while they are too long.
+void SplitLongLeaves(ntree *node)
+{
+    for (int32 i = 0; i < 2; i++) {
+        nnode *c = node->child[i];
+        if (!c || c->type != 0 || c->len <= LEAF_MAX)
+            continue;
+        ndata *leaf = static_cast<ndata *>(c);
+        int32 half = leaf->len / 2;
+        ntree *split = GetNT();
+        split->dad = node;
+        node->child[i] = split;
+        split->child[0] = leaf;
+        leaf->dad = split;
+        split->Resize();
+        ndata *rest = GetND();
+        rest->dad = split;
+        split->child[1] = rest;
+        leaf->SplitTo(rest, half);
+        Balance(&node->child[i]);
+    }
+}
+
+void RotateLeft(nnode **slot, ntree *node)
+{
+    ntree *up = AsInner(node->child[1]);
+    *slot = up;
+    up->dad = node->dad;
+    node->child[1] = up->child[0];
+    DoDad(node, node->child[1]);
+    up->child[0] = node;
+    node->dad = up;
+    node->Resize();
+    up->Resize();
+    Balance(&up->child[0]);
+    Balance(&up->child[1]);
+}
+
+void RotateRight(nnode **slot, ntree *node)
+{
+    ntree *up = AsInner(node->child[0]);
+    *slot = up;
+    up->dad = node->dad;
+    node->child[0] = up->child[1];
+    DoDad(node, node->child[0]);
+    up->child[1] = node;
+    node->dad = up;
+    node->Resize();
+    up->Resize();
+    Balance(&up->child[0]);
+    Balance(&up->child[1]);
+}
+
+}  // namespace
+
+ntree *GetNT()
+{
+    return new ntree();
+}
+
+ndata *GetND()
+{
+    return new ndata();
+}
+
+void DoDad(nnode *dad, nnode *child)
+{
+    if (child)
+        child->dad = dad;
+}
+
+void Balance(nnode **slot, int32)
+{
+    for (;;) {
+        if (!slot || !*slot || (*slot)->type == 0)
+            return;
+        ntree *node = AsInner(*slot);
+        if (node->dad) {
+            if (!node->child[0] || !node->child[1]) {
+                // An inner node with one child is spliced out; the root never is.
+                nnode *only = node->child[0] ? node->child[0] : node->child[1];
+                *slot = only;
+                DoDad(node->dad, only);
+                delete node;
+                continue;
+            }
+            if (node->len <= MERGE_MAX) {
+                Balance(&node->child[0]);
+                Balance(&node->child[1]);
+                node->Resize();
+                if (node->len > MERGE_MAX) {
+                    printf("aaarrrrggghh\n");
+                    continue;
+                }
+                nnode *first = node->child[0];
+                nnode *second = node->child[1];
+                if (!first || !second || first->type != 0 || second->type != 0)
+                    continue;  // a child went away or is still inner: look again
+                static_cast<ndata *>(first)->SplitTo(static_cast<ndata *>(second), 0);
+                node->child[0] = nullptr;
+                delete first;
+                continue;
+            }
+        }
+        SplitLongLeaves(node);
+        node->Resize();
+        int32 w0 = LeavesOf(node->child[0]);
+        int32 w1 = LeavesOf(node->child[1]);
+        if (w1 > 1 && w1 > 2 * w0)
+            RotateLeft(slot, node);
+        else if (w0 > 1 && w0 > 2 * w1)
+            RotateRight(slot, node);
+        return;
+    }
+}
+
+void FreeTree(nnode **slot)
+{
+    if (!slot || !*slot)
+        return;
+    std::vector<nnode *> pending{*slot};
+    *slot = nullptr;
+    while (!pending.empty()) {
+        nnode *node = pending.back();
+        pending.pop_back();
+        if (node->type != 0) {
+            for (nnode *c : AsInner(node)->child)
+                if (c)
+                    pending.push_back(c);
+            delete AsInner(node);
+        } else {
+            delete static_cast<ndata *>(node);
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the text tree's sources (used only inside store/).
+
+#include "store/NTree.h"
+
+namespace ntree_detail {
+
+inline bool IsLineBreak(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// Appends a place to a leaf's places list. The list keeps one spare cell (max > count); unlike
+// appending through Add, a third place still fits the first four cells, which matters for memory
+// with three or so line marks in every leaf.
+inline void PushPlace(CList *places, nplace *place)
+{
+    if (places->count + 1 >= places->max)
+        places->CheckMax(places->count + 1);
+    places->items[places->count++] = reinterpret_cast<intptr_t>(place);
+}
+
+inline nplace *PlaceAt(const CList *places, int32 i)
+{
+    return reinterpret_cast<nplace *>(places->items[i]);
+}
+
+// Adds delta to lines of node and every ancestor.
+inline void AdjustLines(nnode *node, int32 delta)
+{
+    for (; node; node = node->dad)
+        node->lines += delta;
+}
+
+}  // namespace ntree_detail

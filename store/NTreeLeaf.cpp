@@ -1,0 +1,293 @@
+// Leaves of the text tree: byte storage, the places riding on the bytes, and the leaf searches.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "store/NTree.h"
+#include "store/NTreeInternal.h"
+#include "store/NTreePool.h"
+
+using namespace ntree_detail;
+
+namespace {
+
+// The next leaf after node in text order, or null when node ends the text.
+ndata *NextLeaf(nnode *node)
+{
+    while (node->dad) {
+        ntree *up = static_cast<ntree *>(node->dad);
+        if (up->child[0] == node && up->child[1]) {
+            nnode *down = up->child[1];
+            while (down->type != 0) {
+                ntree *inner = static_cast<ntree *>(down);
+                down = inner->child[0] ? inner->child[0] : inner->child[1];
+                if (!down)
+                    break;
+            }
+            if (down)
+                return static_cast<ndata *>(down);
+        }
+        node = up;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+nnode::nnode(nnode *dad)
+    : type(0), len(0), lines(0), leaves(1), dad(dad)
+{
+}
+
+nnode::~nnode() = default;
+
+ndata::ndata()
+    : ndata(nullptr, 0)
+{
+}
+
+ndata::ndata(nnode *dad, int32 seeded)
+    : nnode(dad), data(nullptr), max(0), own(0), places(new CList(0))
+{
+    type = 0;
+    if (seeded) {
+        SizeTo(32);
+        data[0] = '\n';
+        data[1] = '\n';
+        len = 2;
+        Attach(new nplace(PLACE_LINE_MARK), 0);
+        Attach(new nplace(PLACE_LINE_MARK), 1);
+    }
+}
+
+ndata::~ndata()
+{
+    // The leaf's bytes go with it: marks die, positions are let go for their owner to delete.
+    for (int32 i = 0; i < places->count; i++) {
+        nplace *place = PlaceAt(places, i);
+        place->leaf = nullptr;
+        if (place->kind < PLACE_POSITION)
+            delete place;
+    }
+    delete places;
+    if (own)
+        std::free(data);
+    else
+        LeafArena::Release(data);
+}
+
+int32 ndata::Resize()
+{
+    return len;
+}
+
+int32 ndata::SizeTo(int32 need)
+{
+    if (max >= need)
+        return 1;
+    int32 grown = (need + 15) & ~15;
+    char *bigger = static_cast<char *>(std::malloc(static_cast<size_t>(grown)));
+    if (len > 0)
+        std::memcpy(bigger, data, static_cast<size_t>(len));
+    if (own)
+        std::free(data);
+    else
+        LeafArena::Release(data);
+    data = bigger;
+    max = grown;
+    own = 1;
+    return 1;
+}
+
+void ndata::SplitTo(ndata *other, int32 at)
+{
+    if (at < 0)
+        at = 0;
+    if (at > len)
+        at = len;
+    int32 moved = len - at;
+    other->SizeTo(other->len + moved);
+    if (other->len > 0)
+        std::memmove(other->data + moved, other->data, static_cast<size_t>(other->len));
+    if (moved > 0)
+        std::memcpy(other->data, data + at, static_cast<size_t>(moved));
+    other->len += moved;
+    for (int32 i = 0; i < other->places->count; i++)
+        PlaceAt(other->places, i)->off += moved;
+
+    int32 kept = 0;
+    int32 marks = 0;
+    for (int32 i = 0; i < places->count; i++) {
+        nplace *place = PlaceAt(places, i);
+        if (place->off >= at) {
+            place->leaf = other;
+            place->off -= at;
+            PushPlace(other->places, place);
+            if (place->kind == PLACE_LINE_MARK)
+                marks++;
+        } else {
+            places->items[kept++] = places->items[i];
+        }
+    }
+    places->count = kept;
+    len = at;
+    if (marks) {
+        AdjustLines(this, -marks);
+        AdjustLines(other, marks);
+    }
+}
+
+int32 ndata::Insert(const char *text, int32 n, int32 at)
+{
+    if (at < 0 || at >= len || !text || n <= 0)
+        return 0;
+    for (int32 i = 0; i < places->count; i++) {
+        nplace *place = PlaceAt(places, i);
+        if (place->off >= at)
+            place->off += n;
+    }
+    SizeTo(len + n);
+    std::memmove(data + at + n, data + at, static_cast<size_t>(len - at));
+    std::memcpy(data + at, text, static_cast<size_t>(n));
+    len += n;
+    for (int32 i = 0; i < n; i++)
+        if (IsLineBreak(text[i]))
+            Attach(new nplace(PLACE_LINE_MARK), at + i);
+    return n;
+}
+
+int32 ndata::Fetch(char *buf, int32 n, int32 from) const
+{
+    if (from > len || !buf)
+        return 0;
+    int64 start = from < 0 ? 0 : from;
+    int64 end = static_cast<int64>(from) + n;
+    if (end > len)
+        end = len;
+    if (start >= end)
+        return 0;
+    std::memcpy(buf + (start - from), data + start, static_cast<size_t>(end - start));
+    return static_cast<int32>(end - start);
+}
+
+int32 ndata::Remove(int32 from, int32 to)
+{
+    from = from < 0 ? 0 : (from > len ? len : from);
+    to = to < 0 ? 0 : (to > len ? len : to);
+    if (from >= to)
+        return 0;
+    int32 gone = to - from;
+    for (int32 i = places->count - 1; i >= 0; i--) {
+        nplace *place = PlaceAt(places, i);
+        if (place->off >= to) {
+            place->off -= gone;
+        } else if (place->off >= from) {
+            if (place->kind < PLACE_POSITION) {
+                places->RemIndex(i);
+                place->leaf = nullptr;
+                if (place->kind == PLACE_LINE_MARK)
+                    AdjustLines(this, -1);
+                delete place;
+            } else {
+                place->off = from;
+            }
+        }
+    }
+    std::memmove(data + from, data + to, static_cast<size_t>(len - to));
+    len -= gone;
+
+    // A position that was on the removed tail now names the first byte after this leaf: move it
+    // there, so that text inserted at that position later goes before it as at any other position.
+    if (from == len) {
+        ndata *next = nullptr;
+        for (int32 i = 0; i < places->count;) {
+            nplace *place = PlaceAt(places, i);
+            if (place->off < len) {
+                i++;
+                continue;
+            }
+            if (!next) {
+                next = NextLeaf(this);
+                while (next && next->len == 0)
+                    next = NextLeaf(next);
+                if (!next)
+                    break;  // the text ends here; the position stays at its end
+            }
+            places->RemIndex(i);
+            place->leaf = next;
+            place->off = 0;
+            PushPlace(next->places, place);
+        }
+    }
+    return gone;
+}
+
+int32 ndata::Count(int32 kind, int32 from, int32 to) const
+{
+    if (kind == PLACE_LINE_MARK && from < 0 && to >= len)
+        return lines;
+    if (to < from || to < 0 || from >= len)
+        return 0;
+    int32 found = 0;
+    for (int32 i = 0; i < places->count; i++) {
+        const nplace *place = PlaceAt(places, i);
+        if (place->kind == kind && place->off > from && place->off < to)
+            found++;
+    }
+    return found;
+}
+
+int32 ndata::Attach(nplace *place, int32 at)
+{
+    if (!place || at < 0 || at >= len)
+        return 0;
+    if (place->leaf)
+        place->Detach();
+    place->leaf = this;
+    place->off = at;
+    PushPlace(places, place);
+    if (place->kind == PLACE_LINE_MARK)
+        AdjustLines(this, 1);
+    return 1;
+}
+
+nplace *ndata::FindPrev(int32 kind, int32 at)
+{
+    if (at < 0)
+        return nullptr;
+    nplace *best = nullptr;
+    for (int32 i = 0; i < places->count; i++) {
+        nplace *place = PlaceAt(places, i);
+        if (place->kind == kind && place->off <= at && (!best || place->off > best->off))
+            best = place;
+    }
+    if (best)
+        best->pos = best->off;
+    return best;
+}
+
+nplace *ndata::FindNext(int32 kind, int32 from, int32 n)
+{
+    if (from > len || n < 1)
+        return nullptr;
+    nplace *best = nullptr;
+    for (int32 pass = 0; pass < n; pass++) {
+        best = nullptr;
+        for (int32 i = 0; i < places->count; i++) {
+            nplace *place = PlaceAt(places, i);
+            if (place->kind == kind && place->off >= from && (!best || place->off < best->off))
+                best = place;
+        }
+        if (!best)
+            return nullptr;
+        from = best->off + 1;
+    }
+    best->pos = best->off;
+    return best;
+}
+
+nplace *ndata::Resolve(int32, int32)
+{
+    return nullptr;
+}
