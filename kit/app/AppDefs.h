@@ -9,7 +9,7 @@ enum : uint32 {
     B_QUIT_REQUESTED = '_QRQ',
     B_READY_TO_RUN = '_RTR',
     B_ARGV_RECEIVED = '_ARG',     // "argc" int32, "argv" strings
-    B_REFS_RECEIVED = '_RRC',     // "refs" entry_refs
+    B_REFS_RECEIVED = 'RREF',     // "refs" entry_refs ('_RRC' is the file manager's open request)
     B_ABOUT_REQUESTED = '_ABR',
     B_APP_ACTIVATED = '_ACT',
     B_PULSE = '_PUL',
