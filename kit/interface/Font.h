@@ -125,6 +125,9 @@ public:
 
 private:
     friend struct font_detail::SystemFonts;
+    // A font with no family yet, for building the system fonts themselves.
+    enum class Blank { kBlank };
+    explicit BFont(Blank);
     void Forget();
     void CopyFrom(const BFont &font);
 

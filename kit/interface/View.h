@@ -11,11 +11,13 @@
 //
 // Threads: a view is used only by the thread holding its target's lock (BBitmap::Lock, or the
 // window's lock). The view owns its children: deleting a view deletes those still attached.
+// A view is a BHandler so that a window can direct messages to it.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/app/Handler.h"
 #include "kit/interface/Font.h"
 #include "kit/interface/GraphicsDefs.h"
 #include "kit/interface/Rect.h"
@@ -78,15 +80,12 @@ struct view_trace_op {
     float fontSize;
 };
 
-class BView {
+class BView : public BHandler {
 public:
     BView(BRect frame, const char *name, uint32 resizingMode, uint32 flags);
     virtual ~BView();
     BView(const BView &) = delete;
     BView &operator=(const BView &) = delete;
-
-    const char *Name() const { return fName.c_str(); }
-    void SetName(const char *name) { fName = name ? name : ""; }
 
     // --- hooks ---
     virtual void Draw(BRect updateRect);
@@ -238,15 +237,12 @@ private:
     _cairo *Context();
     BPoint OriginInTarget() const;
     BRegion VisibleInTarget() const;
-    void SetSource(rgb_color c);
-    bool BeginPattern(const pattern &p, bool *skipLow);
-    void ApplyMode(const pattern &p);
+    bool BeginPattern(const pattern &p);
     void ChangedInView(BRect rect);
     void Record(view_trace_op &&op);
     view_trace_op Op(view_trace_op::Kind kind) const;
     void FollowParent(float dw, float dh);
 
-    std::string fName;
     BRect fFrame;
     uint32 fResizingMode;
     uint32 fFlags;

@@ -1,0 +1,173 @@
+// Loaded faces and their sized and drawn instances, interned for the program's life.
+
+#include <cairo-ft.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <tuple>
+
+#include "kit/interface/FontFaces.h"
+
+namespace font_detail {
+
+namespace {
+
+std::mutex sCacheLock;  // guards the three maps below
+std::map<std::pair<std::string, int>, Face *> sFaces;
+std::map<std::pair<const Face *, float>, SizedFace *> sSized;
+std::map<std::tuple<const SizedFace *, float, float, bool>, DrawFace *> sDrawn;
+Face *sToyFace;  // used only when no font at all is installed
+
+cairo_font_options_t *NewOptions(bool antialias)
+{
+    cairo_font_options_t *o = cairo_font_options_create();
+    cairo_font_options_set_antialias(o, antialias ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
+    cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_SLIGHT);
+    // Whole-pixel metrics keep monospaced columns on pixel boundaries.
+    cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
+    return o;
+}
+
+const Face *FaceFor(const StyleInfo *style)
+{
+    if (!style) {
+        if (!sToyFace) {
+            sToyFace = new Face();
+            sToyFace->face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                                        CAIRO_FONT_WEIGHT_NORMAL);
+        }
+        return sToyFace;
+    }
+    auto key = std::make_pair(style->file, style->index);
+    auto it = sFaces.find(key);
+    if (it != sFaces.end())
+        return it->second;
+    // Only the file is given to cairo: the face's rendering then follows our font options rather
+    // than whatever the local fontconfig settings say.
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FILE, (const FcChar8 *)style->file.c_str());
+    FcPatternAddInteger(p, FC_INDEX, style->index);
+    Face *face = new Face();
+    face->face = cairo_ft_font_face_create_for_pattern(p);
+    face->fixed = style->fixed;
+    FcPatternDestroy(p);
+    sFaces[key] = face;
+    return face;
+}
+
+cairo_scaled_font_t *NewScaled(const Face *face, const cairo_matrix_t &fontMatrix, bool antialias)
+{
+    cairo_matrix_t identity;
+    cairo_matrix_init_identity(&identity);
+    cairo_font_options_t *options = NewOptions(antialias);
+    cairo_scaled_font_t *scaled = cairo_scaled_font_create(face->face, &fontMatrix, &identity, options);
+    cairo_font_options_destroy(options);
+    return scaled;
+}
+
+bool IsControl(uint32 cp)
+{
+    return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
+}
+
+}  // namespace
+
+SizedFace::SizedFace()
+{
+    for (auto &p : pages)
+        p.store(nullptr, std::memory_order_relaxed);
+}
+
+const SizedFace::Page &SizedFace::BuildPage(uint32 page) const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (const Page *p = pages[page].load(std::memory_order_acquire))
+        return *p;
+    Page *p = new Page();
+    FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+    for (uint32 i = 0; i < 256; i++) {
+        uint32 cp = (page << 8) | i;
+        p->glyph[i] = ft ? FT_Get_Char_Index(ft, cp) : 0;
+        p->visible[i] = p->glyph[i] != 0 || !IsControl(cp);
+    }
+    if (ft)
+        cairo_ft_scaled_font_unlock_face(scaled);
+    for (uint32 i = 0; i < 256; i++) {
+        if (!p->visible[i]) {
+            p->advance[i] = 0;
+            continue;
+        }
+        cairo_glyph_t g = {p->glyph[i], 0, 0};
+        cairo_text_extents_t e;
+        cairo_scaled_font_glyph_extents(scaled, &g, 1, &e);
+        p->advance[i] = (float)e.x_advance;
+    }
+    pages[page].store(p, std::memory_order_release);
+    return *p;
+}
+
+const SizedFace *GetSized(const char *family, const char *style, float size)
+{
+    const FamilyInfo *f = FindFamily(family);
+    const StyleInfo *s = f ? FindStyle(*f, style) : nullptr;
+    if (f && !s)
+        s = ClosestStyle(*f, false, false);
+    std::lock_guard<std::mutex> guard(sCacheLock);
+    const Face *face = FaceFor(s);
+    auto key = std::make_pair(face, size);
+    auto it = sSized.find(key);
+    if (it != sSized.end())
+        return it->second;
+    SizedFace *sized = new SizedFace();
+    sized->face = face;
+    sized->size = size;
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, size, size);
+    sized->scaled = NewScaled(face, m, true);
+    cairo_font_extents_t e;
+    cairo_scaled_font_extents(sized->scaled, &e);
+    sized->height.ascent = (float)e.ascent;
+    sized->height.descent = (float)e.descent;
+    sized->height.leading = (float)std::max(0.0, e.height - e.ascent - e.descent);
+    sized->BuildPage(0);
+    sSized[key] = sized;
+    return sized;
+}
+
+const DrawFace *GetDrawn(const SizedFace *sized, float shear, float rotation, uint32 flags)
+{
+    bool antialias = !(flags & B_DISABLE_ANTIALIASING);
+    std::lock_guard<std::mutex> guard(sCacheLock);
+    auto key = std::make_tuple(sized, shear, rotation, antialias);
+    auto it = sDrawn.find(key);
+    if (it != sDrawn.end())
+        return it->second;
+    DrawFace *d = new DrawFace();
+    d->sized = sized;
+    if (shear == 90 && rotation == 0 && antialias) {
+        d->scaled = cairo_scaled_font_reference(sized->scaled);
+    } else {
+        const double deg = std::numbers::pi / 180;
+        // Glyph space has y pointing down: leaning the tops right moves points with negative y
+        // to larger x, x' = x - y * tan(shear - 90).
+        cairo_matrix_t m, sh, rot;
+        cairo_matrix_init_scale(&m, sized->size, sized->size);
+        cairo_matrix_init(&sh, 1, 0, -std::tan((shear - 90) * deg), 1, 0, 0);
+        // Counter-clockwise on screen is a negative angle with y pointing down.
+        cairo_matrix_init_rotate(&rot, -rotation * deg);
+        cairo_matrix_multiply(&m, &m, &sh);
+        cairo_matrix_multiply(&m, &m, &rot);
+        d->scaled = NewScaled(sized->face, m, antialias);
+    }
+    d->dx = std::cos(rotation * std::numbers::pi / 180);
+    d->dy = -std::sin(rotation * std::numbers::pi / 180);
+    sDrawn[key] = d;
+    return d;
+}
+
+}  // namespace font_detail

@@ -1,0 +1,526 @@
+// BView: the drawing operations, on the view's Cairo context.
+//
+// Every operation paints whole pixels: shapes are filled with anti-aliasing off, so a pixel is
+// painted exactly when its centre lies inside the shape, and inclusive rects become
+// (left, top, width + 1, height + 1). Only text is anti-aliased.
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "kit/interface/Bitmap.h"
+#include "kit/interface/DrawingTarget.h"
+#include "kit/interface/FontFaces.h"
+#include "kit/interface/View.h"
+
+namespace {
+
+void AddRect(cairo_t *cr, BRect r)
+{
+    cairo_rectangle(cr, r.left, r.top, r.Width() + 1, r.Height() + 1);
+}
+
+bool IsSolidHigh(const pattern &p)
+{
+    return p == B_SOLID_HIGH;
+}
+
+bool IsSolidLow(const pattern &p)
+{
+    return p == B_SOLID_LOW;
+}
+
+uint32 Pixel(rgb_color c, bool opaque)
+{
+    uint32 a = opaque ? 255 : c.alpha;
+    auto pm = [a](uint8 v) { return (uint32)(v * a + 127) / 255; };
+    return (a << 24) | (pm(c.red) << 16) | (pm(c.green) << 8) | pm(c.blue);
+}
+
+// An 8×8 repeating source: `on` where the pattern bit is set, `off` elsewhere (0 = transparent).
+cairo_pattern_t *PatternSource(const pattern &p, uint32 on, uint32 off)
+{
+    cairo_surface_t *s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 8, 8);
+    cairo_surface_flush(s);
+    unsigned char *data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < 8; y++) {
+        uint32 *row = (uint32 *)(data + y * stride);
+        for (int x = 0; x < 8; x++)
+            row[x] = (p.data[y] & (0x80 >> x)) ? on : off;
+    }
+    cairo_surface_mark_dirty(s);
+    cairo_pattern_t *pat = cairo_pattern_create_for_surface(s);
+    cairo_surface_destroy(s);
+    cairo_pattern_set_extend(pat, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(pat, CAIRO_FILTER_NEAREST);
+    return pat;
+}
+
+}  // namespace
+
+// Sets the operator and source for a fill with pattern p in the current mode. False when the mode
+// paints nothing with this pattern (for example the low half of a pattern in B_OP_OVER).
+bool BView::BeginPattern(const pattern &p)
+{
+    cairo_t *cr = fCairo;
+    const bool high = IsSolidHigh(p), low = IsSolidLow(p);
+    const uint32 white = 0xFFFFFFFF;
+    uint32 on, off;  // premultiplied ARGB for set and clear pattern bits
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    switch (fMode) {
+    case B_OP_OVER:
+        on = Pixel(fHigh, true);
+        off = 0;
+        break;
+    case B_OP_ERASE:
+        on = Pixel(fLow, true);
+        off = 0;
+        break;
+    case B_OP_INVERT:
+        on = white;
+        off = 0;
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
+    case B_OP_ADD:
+        op = CAIRO_OPERATOR_ADD;
+        on = Pixel(fHigh, true);
+        off = Pixel(fLow, true);
+        break;
+    case B_OP_SUBTRACT:
+        // Cairo has no subtraction; the difference is the closest operator it offers.
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        on = Pixel(fHigh, true);
+        off = Pixel(fLow, true);
+        break;
+    case B_OP_MIN:
+        op = CAIRO_OPERATOR_DARKEN;
+        on = Pixel(fHigh, true);
+        off = Pixel(fLow, true);
+        break;
+    case B_OP_MAX:
+        op = CAIRO_OPERATOR_LIGHTEN;
+        on = Pixel(fHigh, true);
+        off = Pixel(fLow, true);
+        break;
+    case B_OP_BLEND: {
+        rgb_color h = fHigh, l = fLow;
+        h.alpha = l.alpha = 128;
+        on = Pixel(h, false);
+        off = Pixel(l, false);
+        break;
+    }
+    case B_OP_ALPHA:
+        on = Pixel(fHigh, false);
+        off = Pixel(fLow, false);
+        break;
+    case B_OP_COPY:
+    case B_OP_SELECT:
+    default:
+        on = Pixel(fHigh, true);
+        off = Pixel(fLow, true);
+        break;
+    }
+    uint32 color;
+    if (high || low) {
+        color = high ? on : off;
+        if (color == 0 && (fMode == B_OP_OVER || fMode == B_OP_ERASE || fMode == B_OP_INVERT))
+            return false;
+        double a = (color >> 24) / 255.0;
+        if (a == 0)
+            return false;
+        cairo_set_source_rgba(cr, ((color >> 16) & 0xFF) / 255.0 / a, ((color >> 8) & 0xFF) / 255.0 / a,
+                              (color & 0xFF) / 255.0 / a, a);
+    } else {
+        cairo_pattern_t *pat = PatternSource(p, on, off);
+        cairo_set_source(cr, pat);
+        cairo_pattern_destroy(pat);
+    }
+    cairo_set_operator(cr, op);
+    return true;
+}
+
+void BView::ChangedInView(BRect rect)
+{
+    BPoint offset = fTarget->DrawingOffset();
+    fTarget->PixelsChanged(ConvertToTarget(rect).OffsetByCopy(offset.x, offset.y));
+}
+
+void BView::FillRect(BRect rect, pattern p)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::FILL_RECT);
+        op.rect = rect;
+        op.fill = p;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !rect.IsValid() || !BeginPattern(p))
+        return;
+    cairo_new_path(cr);
+    AddRect(cr, rect);
+    cairo_fill(cr);
+    ChangedInView(rect);
+}
+
+void BView::StrokeRect(BRect rect, pattern p)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::STROKE_RECT);
+        op.rect = rect;
+        op.fill = p;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !rect.IsValid() || !BeginPattern(p))
+        return;
+    // Four edges that do not overlap, so that inverting modes touch each pixel once.
+    float l = rect.left, t = rect.top, r = rect.right, b = rect.bottom;
+    cairo_new_path(cr);
+    AddRect(cr, BRect(l, t, r, t));
+    if (b - t >= 1) {
+        AddRect(cr, BRect(l, b, r, b));
+        if (b - t >= 2) {
+            AddRect(cr, BRect(l, t + 1, l, b - 1));
+            if (r - l >= 1)
+                AddRect(cr, BRect(r, t + 1, r, b - 1));
+        }
+    }
+    cairo_fill(cr);
+    ChangedInView(rect);
+}
+
+void BView::StrokeLine(BPoint end, pattern p)
+{
+    StrokeLine(fPen, end, p);
+}
+
+void BView::StrokeLine(BPoint start, BPoint end, pattern p)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::STROKE_LINE);
+        op.from = start;
+        op.to = end;
+        op.fill = p;
+        Record(std::move(op));
+    }
+    fPen = end;
+    cairo_t *cr = Context();
+    if (!cr || !BeginPattern(p))
+        return;
+    // Pixel (i, j) is named by the points within half a pixel of (i, j).
+    long x0 = std::lround(start.x), y0 = std::lround(start.y);
+    long x1 = std::lround(end.x), y1 = std::lround(end.y);
+    long dx = x1 - x0, dy = y1 - y0;
+    cairo_new_path(cr);
+    if (fPenSize > 1.5f) {
+        cairo_save(cr);
+        cairo_set_line_width(cr, fPenSize);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    } else if (dx == 0 || dy == 0) {
+        AddRect(cr, BRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)));
+        cairo_fill(cr);
+    } else {
+        // One pixel per step along the longer axis, both ends included; runs along the longer
+        // axis become one rectangle each, and no pixel is painted twice.
+        long n = std::max(std::labs(dx), std::labs(dy));
+        bool xMajor = std::labs(dx) >= std::labs(dy);
+        long runStart = 0;
+        long px = x0, py = y0;
+        for (long i = 1; i <= n + 1; i++) {
+            long qx = 0, qy = 0;
+            bool newRun = i > n;
+            if (!newRun) {
+                qx = x0 + (long)std::floor((double)dx * i / n + 0.5);
+                qy = y0 + (long)std::floor((double)dy * i / n + 0.5);
+                newRun = xMajor ? qy != py : qx != px;
+            }
+            if (newRun) {
+                long sx = x0 + (long)std::floor((double)dx * runStart / n + 0.5);
+                long sy = y0 + (long)std::floor((double)dy * runStart / n + 0.5);
+                AddRect(cr, BRect(std::min(sx, px), std::min(sy, py), std::max(sx, px), std::max(sy, py)));
+                runStart = i;
+            }
+            px = qx;
+            py = qy;
+        }
+        cairo_fill(cr);
+    }
+    ChangedInView(BRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1))
+                      .InsetByCopy(-fPenSize, -fPenSize));
+}
+
+void BView::FillRegion(BRegion *region, pattern p)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::FILL_REGION);
+        op.rect = region ? region->Frame() : BRect();
+        op.fill = p;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !region || region->IsEmpty() || !BeginPattern(p))
+        return;
+    cairo_new_path(cr);
+    for (int32 i = 0; i < region->CountRects(); i++)
+        AddRect(cr, region->RectAt(i));
+    cairo_fill(cr);
+    ChangedInView(region->Frame());
+}
+
+void BView::InvertRect(BRect rect)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::INVERT_RECT);
+        op.rect = rect;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !rect.IsValid())
+        return;
+    cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_new_path(cr);
+    AddRect(cr, rect);
+    cairo_fill(cr);
+    ChangedInView(rect);
+}
+
+// --- text ------------------------------------------------------------------------------------
+
+void BView::DrawString(const char *text, BPoint point)
+{
+    DrawString(text, text ? (int32)strlen(text) : 0, point);
+}
+
+void BView::DrawString(const char *text)
+{
+    DrawString(text, fPen);
+}
+
+void BView::DrawString(const char *text, int32 length)
+{
+    DrawString(text, length, fPen);
+}
+
+void BView::DrawChar(char c)
+{
+    DrawString(&c, 1, fPen);
+}
+
+void BView::DrawChar(char c, BPoint point)
+{
+    DrawString(&c, 1, point);
+}
+
+void BView::DrawString(const char *text, int32 length, BPoint point)
+{
+    if (!text || length <= 0) {
+        fPen = point;
+        return;
+    }
+    length = (int32)strnlen(text, length);
+    const font_detail::DrawFace &drawn = fFont.Drawn();
+    const font_detail::SizedFace &sized = *drawn.sized;
+
+    // Glyphs advance by the upright font's hinted advances along the (possibly rotated) baseline,
+    // so that the drawn extent matches StringWidth.
+    cairo_glyph_t stackGlyphs[256];
+    std::vector<cairo_glyph_t> heapGlyphs;
+    cairo_glyph_t *glyphs = stackGlyphs;
+    if (length > 256) {
+        heapGlyphs.resize(length);
+        glyphs = heapGlyphs.data();
+    }
+    int count = 0;
+    double advance = 0;
+    const unsigned char *s = (const unsigned char *)text;
+    for (int32 i = 0; i < length;) {
+        int32 used;
+        uint32 cp = font_detail::DecodeUtf8(s + i, length - i, &used);
+        i += used;
+        const font_detail::SizedFace::Page &page = sized.PageOf(cp);
+        uint32 slot = cp & 0xFF;
+        if (page.visible[slot]) {
+            glyphs[count].index = page.glyph[slot];
+            glyphs[count].x = point.x + advance * drawn.dx;
+            glyphs[count].y = point.y + advance * drawn.dy;
+            count++;
+        }
+        advance += page.advance[slot];
+    }
+    BPoint endPen(point.x + advance * drawn.dx, point.y + advance * drawn.dy);
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::DRAW_STRING);
+        op.from = point;
+        op.to = endPen;
+        op.text.assign(text, length);
+        Record(std::move(op));
+    }
+    fPen = endPen;
+    cairo_t *cr = Context();
+    if (!cr || count == 0 || !BeginPattern(B_SOLID_HIGH))
+        return;
+    cairo_set_scaled_font(cr, drawn.scaled);
+    cairo_show_glyphs(cr, glyphs, count);
+    if (fTarget) {
+        float h = sized.height.ascent + sized.height.descent + fFont.Size();
+        BRect box(std::min(point.x, endPen.x) - h, std::min(point.y, endPen.y) - h,
+                  std::max(point.x, endPen.x) + h, std::max(point.y, endPen.y) + h);
+        ChangedInView(box);
+    }
+}
+
+// --- pixels ----------------------------------------------------------------------------------
+
+void BView::DrawBitmap(const BBitmap *bitmap)
+{
+    DrawBitmap(bitmap, fPen);
+}
+
+void BView::DrawBitmap(const BBitmap *bitmap, BPoint where)
+{
+    if (!bitmap)
+        return;
+    BRect b = bitmap->Bounds();
+    DrawBitmap(bitmap, b, b.OffsetToCopy(where.x, where.y));
+}
+
+void BView::DrawBitmap(const BBitmap *bitmap, BRect dest)
+{
+    if (!bitmap)
+        return;
+    DrawBitmap(bitmap, bitmap->Bounds(), dest);
+}
+
+void BView::DrawBitmap(const BBitmap *bitmap, BRect source, BRect dest)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::DRAW_BITMAP);
+        op.source = source;
+        op.rect = dest;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !bitmap || !bitmap->IsValid() || !source.IsValid() || !dest.IsValid())
+        return;
+    cairo_surface_t *from = bitmap->Surface();
+    cairo_surface_flush(from);
+    BRect b = bitmap->Bounds();
+    // Source in the bitmap's surface pixels, as a half-open box.
+    double sx = source.left - b.left, sy = source.top - b.top;
+    double sw = source.Width() + 1, sh = source.Height() + 1;
+    double dw = dest.Width() + 1, dh = dest.Height() + 1;
+    cairo_save(cr);
+    cairo_new_path(cr);
+    AddRect(cr, dest);
+    cairo_clip(cr);
+    // Only the source rectangle may show, even when it lies inside a larger bitmap.
+    cairo_translate(cr, dest.left, dest.top);
+    cairo_scale(cr, dw / sw, dh / sh);
+    cairo_set_source_surface(cr, from, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, 0, 0, sw, sh);
+    cairo_set_operator(cr, fMode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    ChangedInView(dest);
+}
+
+void BView::CopyBits(BRect source, BRect dest)
+{
+    if (fTrace) {
+        view_trace_op op = Op(view_trace_op::COPY_BITS);
+        op.source = source;
+        op.rect = dest;
+        Record(std::move(op));
+    }
+    cairo_t *cr = Context();
+    if (!cr || !source.IsValid() || !dest.IsValid())
+        return;
+    long sl = std::lround(source.left), st = std::lround(source.top);
+    long dl = std::lround(dest.left), dt = std::lround(dest.top);
+    long w = std::lround(source.right) - sl + 1, h = std::lround(source.bottom) - st + 1;
+    if (std::lround(dest.right) - dl + 1 != w || std::lround(dest.bottom) - dt + 1 != h) {
+        // Different sizes: scale through a copy of the source pixels.
+        cairo_surface_t *surface = fTarget->DrawingSurface();
+        BPoint o = ConvertToTarget(BPoint(0, 0)) + fTarget->DrawingOffset();
+        cairo_surface_t *copy = cairo_image_surface_create(cairo_image_surface_get_format(surface), w, h);
+        cairo_t *c = cairo_create(copy);
+        cairo_set_source_surface(c, surface, -(o.x + sl), -(o.y + st));
+        cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(c);
+        cairo_destroy(c);
+        cairo_save(cr);
+        cairo_new_path(cr);
+        AddRect(cr, dest);
+        cairo_clip(cr);
+        cairo_translate(cr, dest.left, dest.top);
+        cairo_scale(cr, (dest.Width() + 1) / w, (dest.Height() + 1) / h);
+        cairo_set_source_surface(cr, copy, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        cairo_surface_destroy(copy);
+        ChangedInView(dest);
+        return;
+    }
+    cairo_surface_t *surface = fTarget->DrawingSurface();
+    cairo_surface_flush(surface);
+    unsigned char *data = cairo_image_surface_get_data(surface);
+    const long stride = cairo_image_surface_get_stride(surface);
+    const long sw = cairo_image_surface_get_width(surface), shh = cairo_image_surface_get_height(surface);
+    BPoint origin = OriginInTarget() + fTarget->DrawingOffset();
+    const long ox = std::lround(origin.x), oy = std::lround(origin.y);
+    const long mx = dl - sl, my = dt - st;  // how far pixels move
+
+    // Destination pixels that may change: inside the clipping, inside the destination, and with a
+    // source pixel inside the surface.
+    BRegion target = VisibleInTarget();
+    target.OffsetBy(fTarget->DrawingOffset());
+    target.IntersectWith(BRect(ox + dl, oy + dt, ox + dl + w - 1, oy + dt + h - 1));
+    target.IntersectWith(BRect(mx, my, sw - 1 + mx, shh - 1 + my));
+    if (target.IsEmpty())
+        return;
+    auto row = [&](long x, long y) { return data + y * stride + x * 4; };
+    if (target.CountRects() == 1) {
+        BRect r = target.RectAt(0);
+        long x = (long)r.left, top = (long)r.top, bottom = (long)r.bottom;
+        size_t bytes = (size_t)(r.Width() + 1) * 4;
+        // Rows moving down are copied bottom-up so that no source row is overwritten first.
+        if (my > 0) {
+            for (long y = bottom; y >= top; y--)
+                memmove(row(x, y), row(x - mx, y - my), bytes);
+        } else {
+            for (long y = top; y <= bottom; y++)
+                memmove(row(x, y), row(x - mx, y - my), bytes);
+        }
+    } else {
+        // Several pieces: take the source once, then write each piece.
+        BRect f = target.Frame();
+        long fx = (long)f.left - mx, fy = (long)f.top - my;
+        long fw = (long)f.Width() + 1, fh = (long)f.Height() + 1;
+        std::vector<unsigned char> saved((size_t)fw * fh * 4);
+        for (long y = 0; y < fh; y++)
+            memcpy(&saved[(size_t)y * fw * 4], row(fx, fy + y), (size_t)fw * 4);
+        for (int32 i = 0; i < target.CountRects(); i++) {
+            BRect r = target.RectAt(i);
+            long x = (long)r.left;
+            size_t bytes = (size_t)(r.Width() + 1) * 4;
+            for (long y = (long)r.top; y <= (long)r.bottom; y++)
+                memcpy(row(x, y), &saved[((size_t)(y - my - fy) * fw + (x - mx - fx)) * 4], bytes);
+        }
+    }
+    BRect f = target.Frame();
+    cairo_surface_mark_dirty_rectangle(surface, (int)f.left, (int)f.top, (int)f.Width() + 1,
+                                       (int)f.Height() + 1);
+    fTarget->PixelsChanged(f);
+}
