@@ -1,9 +1,8 @@
 #include "kit/support/Locker.h"
 
-#include <time.h>
-
+#include <algorithm>
 #include <cassert>
-#include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "kit/kernel/OS.h"
@@ -12,71 +11,73 @@ BLocker::BLocker() : BLocker("some BLocker") {}
 
 BLocker::BLocker(const char *name)
 {
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(&fMutex, &attr);
-    pthread_mutexattr_destroy(&attr);
     strncpy(fName, name != nullptr ? name : "", sizeof fName - 1);
     fName[sizeof fName - 1] = '\0';
 }
 
 BLocker::~BLocker()
 {
-    pthread_mutex_destroy(&fMutex);
-}
-
-void BLocker::Acquired()
-{
-    if (fCount.load(std::memory_order_relaxed) == 0)
-        fOwner.store(find_thread(nullptr), std::memory_order_relaxed);
-    fCount.fetch_add(1, std::memory_order_relaxed);
+    assert(fWaiters.empty() && "BLocker deleted while threads wait for it");
 }
 
 bool BLocker::Lock()
 {
-    pthread_mutex_lock(&fMutex);
-    Acquired();
-    return true;
+    return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BLocker::LockWithTimeout(bigtime_t timeout)
 {
-    int err;
-    if (timeout == B_INFINITE_TIMEOUT) {
-        err = pthread_mutex_lock(&fMutex);
-    } else if (timeout <= 0) {
-        err = pthread_mutex_trylock(&fMutex);
-        if (err == EBUSY)
-            return B_WOULD_BLOCK;
-    } else {
-        struct timespec deadline;
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += timeout / 1000000;
-        deadline.tv_nsec += (timeout % 1000000) * 1000;
-        if (deadline.tv_nsec >= 1000000000) {
-            deadline.tv_sec++;
-            deadline.tv_nsec -= 1000000000;
-        }
-        err = pthread_mutex_clocklock(&fMutex, CLOCK_MONOTONIC, &deadline);
+    thread_id self = find_thread(nullptr);
+    std::unique_lock<std::mutex> lock(fMutex);
+    thread_id owner = fOwner.load(std::memory_order_relaxed);
+    if (owner == self) {
+        fCount++;
+        return B_OK;
     }
-    if (err == ETIMEDOUT)
-        return B_TIMED_OUT;
-    if (err != 0)
-        return B_ERROR;
-    Acquired();
+    if (owner < 0 && fWaiters.empty()) {
+        fOwner.store(self, std::memory_order_relaxed);
+        fCount = 1;
+        return B_OK;
+    }
+    if (timeout <= 0)
+        return B_WOULD_BLOCK;
+
+    Waiter waiter{self, false};
+    fWaiters.push_back(&waiter);
+    auto granted = [&] { return waiter.granted; };
+    if (timeout == B_INFINITE_TIMEOUT) {
+        fGranted.wait(lock, granted);
+    } else {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+        if (!fGranted.wait_until(lock, deadline, granted)) {
+            // Not handed over in time: leave the line.
+            fWaiters.erase(std::find(fWaiters.begin(), fWaiters.end(), &waiter));
+            return B_TIMED_OUT;
+        }
+    }
+    // Unlock made this thread the owner with a count of 1 and took it off the line.
     return B_OK;
 }
 
 void BLocker::Unlock()
 {
-    if (!IsLocked()) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fOwner.load(std::memory_order_relaxed) != find_thread(nullptr)) {
         assert(!"BLocker unlocked by a thread that does not hold it");
         return;
     }
-    if (fCount.fetch_sub(1, std::memory_order_relaxed) == 1)
+    if (--fCount > 0)
+        return;
+    if (fWaiters.empty()) {
         fOwner.store(-1, std::memory_order_relaxed);
-    pthread_mutex_unlock(&fMutex);
+        return;
+    }
+    Waiter *next = fWaiters.front();
+    fWaiters.pop_front();
+    next->granted = true;
+    fOwner.store(next->thread, std::memory_order_relaxed);
+    fCount = 1;
+    fGranted.notify_all();
 }
 
 bool BLocker::IsLocked() const
@@ -91,5 +92,6 @@ thread_id BLocker::LockingThread() const
 
 int32 BLocker::CountLocks() const
 {
-    return fCount.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(fMutex);
+    return fCount;
 }

@@ -1,14 +1,18 @@
 #pragma once
-// BLocker: a recursive lock that knows the thread holding it.
+// BLocker: a recursive, fair lock that knows the thread holding it.
 //
 // The owner may lock again; each Lock is matched by an Unlock, and the lock is free once the count
-// falls to 0. Unlock by a thread that does not hold the lock is a programming error (asserted) and
-// does nothing. The owner and count are written only by the owning thread while it holds the
-// mutex; other threads read them (LockingThread) without the mutex, hence the atomics.
-
-#include <pthread.h>
+// falls to 0. Waiting threads get the lock in the order they asked for it: an Unlock that frees
+// the lock hands it straight to the longest waiter, so a thread that unlocks and at once locks
+// again (a message loop between two messages) cannot starve another thread waiting for it.
+// Unlock by a thread that does not hold the lock is a programming error (asserted) and does
+// nothing. fMutex guards the owner, the count and the waiters; the owner is also readable
+// without it (LockingThread, IsLocked), hence the atomic.
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 #include "kit/support/SupportDefs.h"
 
@@ -24,7 +28,7 @@ public:
     // Blocks until the calling thread holds the lock. Always true.
     bool Lock();
     // Waits at most timeout microseconds: B_OK, or B_TIMED_OUT (B_WOULD_BLOCK for a timeout of 0
-    // and a lock held by another thread).
+    // or less and a lock held by another thread).
     status_t LockWithTimeout(bigtime_t timeout);
     void Unlock();
 
@@ -32,16 +36,21 @@ public:
     bool IsLocked() const;
     // The thread holding the lock, or -1.
     thread_id LockingThread() const;
-    // How many times the holder has locked it (0 when free; meaningful to the holder).
+    // How many times the holder has locked it (0 when free).
     int32 CountLocks() const;
     const char *Name() const { return fName; }
 
 private:
-    void Acquired();
+    struct Waiter {
+        thread_id thread;
+        bool granted;
+    };
 
-    pthread_mutex_t fMutex;
+    mutable std::mutex fMutex;
+    std::condition_variable fGranted;
+    std::deque<Waiter *> fWaiters;
     std::atomic<thread_id> fOwner{-1};
-    std::atomic<int32> fCount{0};
+    int32 fCount = 0;
     char fName[32];
 };
 

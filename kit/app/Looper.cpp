@@ -1,0 +1,282 @@
+// BLooper: the loop thread, posting, quitting and handlers.
+
+#include "kit/app/Looper.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+
+#include "kit/app/LooperLink.h"
+#include "kit/app/Message.h"
+#include "kit/kernel/TimeoutClock.h"
+
+namespace {
+
+// Every live looper, for LooperForThread.
+struct LooperList {
+    std::mutex mutex;
+    std::vector<BLooper *> loopers;
+};
+
+LooperList &looper_list()
+{
+    static LooperList *list = new LooperList;  // loopers may outlive static destructors
+    return *list;
+}
+
+}  // namespace
+
+BLooper::BLooper(const char *name, int32 priority, int32 portCapacity)
+    : BHandler(name != nullptr ? name : "looper"),
+      fLock(name != nullptr ? name : "looper"),
+      fQueue(std::make_unique<BMessageQueue>()),
+      fLink(std::make_shared<kit_private::LooperLink>(this)),
+      fPriority(priority),
+      fCapacity(portCapacity > 0 ? portCapacity : B_LOOPER_PORT_DEFAULT_CAPACITY)
+{
+    fLooper = this;
+    fHandlers.push_back(this);
+    LooperList &list = looper_list();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    list.loopers.push_back(this);
+}
+
+BLooper::~BLooper()
+{
+    // Refuse new posts and wake blocked posters, then wait for senders still inside the link.
+    RequestLoopEnd();
+    fLink->Close();
+    {
+        LooperList &list = looper_list();
+        std::lock_guard<std::mutex> lock(list.mutex);
+        list.loopers.erase(std::find(list.loopers.begin(), list.loopers.end(), this));
+    }
+    for (BHandler *handler : fHandlers)
+        handler->fLooper = nullptr;
+    fHandlers.clear();
+    delete fCurrentMessage;
+    fCurrentMessage = nullptr;
+    // fQueue's destructor frees the messages still waiting.
+}
+
+thread_id BLooper::Run()
+{
+    if (fRunning.exchange(true))
+        return B_ALREADY_RUNNING;
+    thread_id thread = spawn_thread(LoopThreadEntry, Name(), fPriority, this);
+    if (thread < 0) {
+        fRunning = false;
+        return thread;
+    }
+    fThread = thread;
+    resume_thread(thread);
+    return thread;
+}
+
+status_t BLooper::LoopThreadEntry(void *raw)
+{
+    BLooper *looper = static_cast<BLooper *>(raw);
+    looper->RunLoop();
+    // Wait for any thread still holding the lock, then the looper goes (it is locked while the
+    // destructors run, as every handler expects).
+    looper->Lock();
+    delete looper;
+    return B_OK;
+}
+
+void BLooper::RunLoop()
+{
+    fThread = find_thread(nullptr);
+    for (;;) {
+        fQueue->Wait([&] { return fQuitting.load() || fQueue->fCount.load() > 0; });
+        if (fQuitting.load())
+            break;
+        Lock();
+        // Taking the message under the lock keeps arrival order even when a thread holding the
+        // lock drained some messages meanwhile.
+        BMessage *message = fQuitting.load() ? nullptr : fQueue->NextMessage();
+        if (message != nullptr) {
+            BHandler *handler = message->fTargetToken < 0
+                                    ? (fPreferred != nullptr ? fPreferred : this)
+                                    : HandlerForToken(message->fTargetToken);
+            message->fDelivered = true;
+            fCurrentMessage = message;
+            // A message for a handler that has left the looper is dropped.
+            if (handler != nullptr)
+                DispatchMessage(message, handler);
+            delete fCurrentMessage;
+            fCurrentMessage = nullptr;
+        }
+        Unlock();
+    }
+}
+
+void BLooper::RequestLoopEnd()
+{
+    fQuitting = true;
+    fQueue->Signal();
+}
+
+void BLooper::Quit()
+{
+    if (!fRunning.load()) {
+        delete this;
+        return;
+    }
+    thread_id loop = fThread.load();
+    RequestLoopEnd();
+    if (find_thread(nullptr) == loop)
+        return;  // the loop ends after the current message and deletes the looper
+    // The loop must be able to take the lock to finish.
+    while (fLock.IsLocked())
+        fLock.Unlock();
+    status_t exitValue;
+    wait_for_thread(loop, &exitValue);
+}
+
+bool BLooper::QuitRequested()
+{
+    return true;
+}
+
+void BLooper::DispatchMessage(BMessage *message, BHandler *handler)
+{
+    if (message->what == B_QUIT_REQUESTED && handler == this) {
+        if (QuitRequested())
+            Quit();
+        return;
+    }
+    handler->MessageReceived(message);
+}
+
+status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t timeout)
+{
+    if (fQuitting.load())
+        return B_BAD_PORT_ID;
+    auto copy = std::make_unique<BMessage>(message);
+    copy->fTargetToken = handlerToken;
+    // The loop's own thread, or a thread holding the lock, would wait for itself.
+    bool mayOverfill = find_thread(nullptr) == fThread.load() || fLock.IsLocked();
+    if (!mayOverfill) {
+        auto room = [&] { return fQuitting.load() || fQueue->fCount.load() < fCapacity; };
+        if (timeout == B_INFINITE_TIMEOUT) {
+            fQueue->Wait(room);
+        } else if (timeout <= 0) {
+            if (!room())
+                return B_WOULD_BLOCK;
+        } else if (!fQueue->WaitUntil(room, kit_private::deadline_after(timeout))) {
+            return B_TIMED_OUT;
+        }
+        if (fQuitting.load())
+            return B_BAD_PORT_ID;
+    }
+    fQueue->AddMessage(copy.release());
+    return B_OK;
+}
+
+status_t BLooper::PostMessage(BMessage *message)
+{
+    return PostMessage(message, nullptr);
+}
+
+status_t BLooper::PostMessage(BMessage *message, BHandler *handler, BHandler *)
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    if (handler != nullptr && handler->Looper() != this)
+        return B_MISMATCHED_VALUES;
+    return Post(*message, handler != nullptr ? handler->fToken : -1, B_INFINITE_TIMEOUT);
+}
+
+status_t BLooper::PostMessage(uint32 what)
+{
+    return PostMessage(what, nullptr);
+}
+
+status_t BLooper::PostMessage(uint32 what, BHandler *handler, BHandler *replyTo)
+{
+    BMessage message(what);
+    return PostMessage(&message, handler, replyTo);
+}
+
+BMessage *BLooper::DetachCurrentMessage()
+{
+    BMessage *message = fCurrentMessage;
+    fCurrentMessage = nullptr;
+    return message;
+}
+
+bool BLooper::Lock()
+{
+    return fLock.Lock();
+}
+
+status_t BLooper::LockWithTimeout(bigtime_t timeout)
+{
+    return fLock.LockWithTimeout(timeout);
+}
+
+void BLooper::Unlock()
+{
+    fLock.Unlock();
+}
+
+void BLooper::AddHandler(BHandler *handler)
+{
+    if (handler == nullptr || handler->fLooper == this)
+        return;
+    assert(handler->fLooper == nullptr && "handler already belongs to another looper");
+    if (handler->fLooper != nullptr)
+        return;
+    handler->fLooper = this;
+    fHandlers.push_back(handler);
+}
+
+bool BLooper::RemoveHandler(BHandler *handler)
+{
+    if (handler == nullptr || handler == this || handler->fLooper != this)
+        return false;
+    fHandlers.erase(std::find(fHandlers.begin(), fHandlers.end(), handler));
+    handler->fLooper = nullptr;
+    if (fPreferred == handler)
+        fPreferred = nullptr;
+    return true;
+}
+
+BHandler *BLooper::HandlerAt(int32 index) const
+{
+    if (index < 0 || index >= CountHandlers())
+        return nullptr;
+    return fHandlers[index];
+}
+
+int32 BLooper::IndexOf(BHandler *handler) const
+{
+    auto it = std::find(fHandlers.begin(), fHandlers.end(), handler);
+    return it == fHandlers.end() ? -1 : static_cast<int32>(it - fHandlers.begin());
+}
+
+void BLooper::SetPreferredHandler(BHandler *handler)
+{
+    fPreferred = handler != nullptr && handler->fLooper == this ? handler : nullptr;
+}
+
+BHandler *BLooper::HandlerForToken(int32 token) const
+{
+    for (BHandler *handler : fHandlers) {
+        if (handler->fToken == token)
+            return handler;
+    }
+    return nullptr;
+}
+
+BLooper *BLooper::LooperForThread(thread_id thread)
+{
+    LooperList &list = looper_list();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    for (BLooper *looper : list.loopers) {
+        if (looper->Thread() == thread)
+            return looper;
+    }
+    return nullptr;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// BLooper: a thread with a message queue.
+//
+// Threads. Run() spawns the loop's thread (named after the looper, at its priority), which takes
+// the messages one at a time in arrival order and hands each to DispatchMessage. Any thread may
+// post. The loop thread holds the looper's lock (recursive, fair: see BLocker) while it takes a
+// message off the queue and handles it, so a thread that holds Lock() keeps the loop's handling
+// out, and a handler may drain further messages from MessageQueue() itself, in order.
+//
+// Posting. PostMessage copies the message into the queue. A queue holding `capacity` messages
+// makes a poster wait for room, except when the poster is the loop's own thread or holds the
+// looper's lock (the loop could not make room while it waits): those posts always go in.
+// Posting to a looper that is quitting fails with B_BAD_PORT_ID.
+//
+// Ownership and ending. A running looper deletes itself when its loop ends: after Quit() (from
+// any thread) or an accepted B_QUIT_REQUESTED. Quit() from the loop's thread ends the loop once
+// the current message is handled and returns; from another thread it releases the caller's locks
+// on the looper, waits until the loop thread has deleted the looper, then returns. Quit() on a
+// looper that never ran deletes it at once. Either way the pointer is dead after Quit(). The
+// messages still queued are freed; the handlers are detached, not deleted. A looper that never
+// ran may also be deleted directly.
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "kit/app/Handler.h"
+#include "kit/app/MessageQueue.h"
+#include "kit/kernel/OS.h"
+#include "kit/support/Locker.h"
+
+class BMessage;
+namespace kit_private { class LooperLink; }
+
+const int32 B_LOOPER_PORT_DEFAULT_CAPACITY = 200;
+
+class BLooper : public BHandler {
+public:
+    BLooper(const char *name = nullptr, int32 priority = B_NORMAL_PRIORITY,
+            int32 portCapacity = B_LOOPER_PORT_DEFAULT_CAPACITY);
+    ~BLooper() override;
+
+    // Starts the loop's thread; answers its id, or an error (B_ALREADY_RUNNING).
+    virtual thread_id Run();
+    // Ends the loop and deletes the looper (see the note above).
+    virtual void Quit();
+    // Asked on B_QUIT_REQUESTED; true lets the looper quit. By default true.
+    virtual bool QuitRequested();
+    // Delivers one message: B_QUIT_REQUESTED to the looper asks QuitRequested and quits,
+    // everything else goes to handler->MessageReceived.
+    virtual void DispatchMessage(BMessage *message, BHandler *handler);
+
+    // Copies the message into the queue, for the handler (which must belong to this looper;
+    // B_MISMATCHED_VALUES otherwise) or, without one, for the preferred handler.
+    status_t PostMessage(BMessage *message);
+    status_t PostMessage(BMessage *message, BHandler *handler, BHandler *replyTo = nullptr);
+    status_t PostMessage(uint32 what);
+    status_t PostMessage(uint32 what, BHandler *handler, BHandler *replyTo = nullptr);
+
+    // The message being handled (owned by the loop, deleted after handling), or NULL.
+    BMessage *CurrentMessage() const { return fCurrentMessage; }
+    // Takes the current message away from the loop: the caller deletes it.
+    BMessage *DetachCurrentMessage();
+    BMessageQueue *MessageQueue() const { return fQueue.get(); }
+
+    bool Lock();
+    status_t LockWithTimeout(bigtime_t timeout);
+    void Unlock();
+    bool IsLocked() const { return fLock.IsLocked(); }
+    thread_id LockingThread() const { return fLock.LockingThread(); }
+    int32 CountLocks() const { return fLock.CountLocks(); }
+
+    // The loop's thread, or -1 before Run.
+    thread_id Thread() const { return fThread.load(); }
+    int32 Priority() const { return fPriority; }
+    int32 PortCapacity() const { return fCapacity; }
+    bool IsQuitting() const { return fQuitting.load(); }
+
+    // Handlers (the looper must be locked by the caller, or not yet running).
+    void AddHandler(BHandler *handler);
+    bool RemoveHandler(BHandler *handler);
+    int32 CountHandlers() const { return static_cast<int32>(fHandlers.size()); }
+    BHandler *HandlerAt(int32 index) const;
+    int32 IndexOf(BHandler *handler) const;
+    BHandler *PreferredHandler() const { return fPreferred; }
+    void SetPreferredHandler(BHandler *handler);
+
+    // The looper whose loop runs on that thread, or NULL.
+    static BLooper *LooperForThread(thread_id thread);
+
+protected:
+    // Runs the loop on the calling thread until it quits (BApplication::Run uses it).
+    void RunLoop();
+    // Marks the loop as ending and wakes it and every blocked poster.
+    void RequestLoopEnd();
+
+private:
+    friend class BMessenger;
+    friend class BApplication;
+
+    static status_t LoopThreadEntry(void *looper);
+    // Posts a copy for the handler token (-1: preferred), waiting at most timeout for room.
+    status_t Post(const BMessage &message, int32 handlerToken, bigtime_t timeout);
+    BHandler *HandlerForToken(int32 token) const;
+    const std::shared_ptr<kit_private::LooperLink> &Link() const { return fLink; }
+
+    BLocker fLock;
+    std::unique_ptr<BMessageQueue> fQueue;
+    std::shared_ptr<kit_private::LooperLink> fLink;
+    std::vector<BHandler *> fHandlers;  // guarded by fLock
+    BHandler *fPreferred = nullptr;     // NULL means the looper itself
+    BMessage *fCurrentMessage = nullptr;
+    std::atomic<thread_id> fThread{-1};
+    std::atomic<bool> fQuitting{false};
+    std::atomic<bool> fRunning{false};
+    int32 fPriority;
+    int32 fCapacity;
+};
