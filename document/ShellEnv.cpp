@@ -62,6 +62,11 @@ std::string ShellReport(int waitStatus, bool *failed)
         code = WEXITSTATUS(waitStatus);
     else if (WIFSIGNALED(waitStatus))
         code = 128 + WTERMSIG(waitStatus);
+    return ShellReportForCode(code, failed);
+}
+
+std::string ShellReportForCode(int code, bool *failed)
+{
     if (failed != nullptr)
         *failed = code != 0;
     if (code == 0)

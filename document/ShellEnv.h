@@ -28,3 +28,5 @@ std::vector<std::string> TermHireEnvironment(const char *const *env, const char 
 // 9, then "\n". A command ended by a signal reports 128 plus the signal number. *failed tells whether
 // the report stands for a failure (the caller beeps).
 std::string ShellReport(int waitStatus, bool *failed);
+// The same report from the command's code: its exit status, or 128 plus the ending signal.
+std::string ShellReportForCode(int code, bool *failed);
