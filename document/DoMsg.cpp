@@ -1,0 +1,24 @@
+// Status texts posted to a window.
+
+#include "document/DoMsg.h"
+
+#include <cstdio>
+
+#include "app/Messages.h"
+#include "kit/app/Looper.h"
+#include "kit/app/Message.h"
+
+void DoMsg(BLooper *win, const char *format, int32 value)
+{
+    if (win == nullptr || format == nullptr)
+        return;
+    char text[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#pragma GCC diagnostic ignored "-Wformat-security"
+    snprintf(text, sizeof(text), format, (int)value);
+#pragma GCC diagnostic pop
+    BMessage message(MSG_STATUS_TEXT);
+    message.AddString(FIELD_TEXT, text);
+    win->PostMessage(&message);
+}

@@ -1,0 +1,146 @@
+// Buff: the place table and cursor movement (text columns and hex rows).
+
+#include <cstdio>
+#include <cstring>
+
+#include "document/UBuffer.h"
+#include "store/NTree.h"
+
+namespace {
+
+// Moves of these places leave the version stamp alone: the shell output point, the cursors and
+// the view limits change nothing a view draws from the text.
+bool KeepsStamp(int32 i)
+{
+    return i == 128 || i == 140 || i == 144 || i == 148 || i == 152 || i == 156 ||
+           (i >= 160 && i <= 255);
+}
+
+inline int32 Clamp(int32 p, int32 lo, int32 hi)
+{
+    if (p > hi)
+        p = hi;
+    if (p < lo)
+        p = lo;
+    return p;
+}
+
+}  // namespace
+
+void Buff::MoveTo(int32 i, int32 p)
+{
+    if (i < 0 || i >= kPlaces) {
+        printf("strange, asking for cursor %d\n", (int)i);
+        return;
+    }
+    if (p == -1) {
+        if (place[i] != nullptr) {
+            place[i]->Detach();
+            delete place[i];
+            place[i] = nullptr;
+        }
+    } else {
+        p = Clamp(p, 1, Size() - 1);
+        if (place[i] == nullptr)
+            place[i] = new nplace(i);
+        root->Attach(place[i], p);
+    }
+    if (!KeepsStamp(i))
+        now++;
+}
+
+void Buff::MoveFlat(int32 i, int32 d)
+{
+    if (i < 0 || i >= kPlaces || place[i] == nullptr) {
+        printf("strange, no cursor\n");
+        return;
+    }
+    MoveTo(i, Pos(i) + d);
+}
+
+void Buff::MoveBy(int32 i, int32 step, int32 lines)
+{
+    if (i < 0 || i >= kPlaces || place[i] == nullptr) {
+        printf("strange, no cursor\n");
+        return;
+    }
+    int32 p = Clamp(Pos(i), 1, Size() - 1);
+
+    if (curstats != nullptr && curstats->view == 0) {
+        // Hex Dump: rows of 8 bytes starting at 1, 9, 17, ...
+        if (step == -65536) {
+            p = ((p - 1) & ~7);
+            step = 1;
+        } else if (step == 65536) {
+            p = ((p - 1) | 7);
+            step = 1;
+        }
+        p += step + 8 * lines;
+        MoveTo(i, Clamp(p, 1, Size() - 1));
+        return;
+    }
+
+    // The line mark that starts the cursor's line, and the cursor's column on it.
+    nplace *s = root->FindPrev(PLACE_LINE_MARK, p - 1);
+    if (s == nullptr) {
+        // The leading sentinel is a line mark, so this cannot happen in a sound tree.
+        printf("strange, no cursor\n");
+        return;
+    }
+    int32 spos = s->pos;
+    char buf[2048];
+    int32 n = p - (spos + 1);
+    if (n > kLineBytes)
+        n = kLineBytes;
+    if (n < 0)
+        n = 0;
+    Fetch(buf, n, spos + 1);
+    int32 c = UTFWidth(buf, n) + 1;
+
+    // Walk to the target line, one line mark at a time.
+    while (lines != 0) {
+        nplace *next;
+        if (lines > 0) {
+            next = root->FindNext(PLACE_LINE_MARK, spos + 1, 1);
+            lines--;
+        } else {
+            next = root->FindPrev(PLACE_LINE_MARK, spos - 1);
+            lines++;
+        }
+        if (next == nullptr)
+            break;
+        spos = next->pos;
+    }
+
+    // The target line with one space before and two after it.
+    nplace *e = root->FindNext(PLACE_LINE_MARK, spos + 1, 1);
+    int32 epos = e != nullptr ? e->pos : spos;
+    n = epos - spos;
+    if (n > kLineBytes)
+        n = kLineBytes;
+    if (n < 0)
+        n = 0;
+    Fetch(buf, n, spos);
+    buf[0] = ' ';
+    buf[n] = ' ';
+    buf[n + 1] = ' ';
+    int32 m = n + 1;
+    int32 w = UTFWidth(buf, m);
+
+    int32 t;
+    if (step == -65536)
+        t = (c == 1) ? 1 + CountWhite(buf + 1, n - 1) : 1;
+    else if (step == 65536)
+        t = w - 1;
+    else if (step != 0)
+        t = c + step;
+    else
+        t = Clamp(c, 1, w - 1 < 1 ? 1 : w - 1);
+
+    int32 budget = t + 1;
+    int32 g = WidthUTF(buf, budget, m);
+    p = spos + g - 1;
+    if ((budget == -2 || budget == -1) && step == 1)
+        p++;
+    MoveTo(i, Clamp(p, 1, Size() - 1));
+}
