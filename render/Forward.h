@@ -1,0 +1,4 @@
+#pragma once
+// Forward declarations of the rendering layer.
+
+class ViewBase;

@@ -1,0 +1,210 @@
+// ViewBase: targeting, the mode switch and the text and hex layouts with their hit testing.
+
+#include "render/ViewBase.h"
+
+#include <cstdio>
+
+#include "document/UBuffer.h"
+#include "kit/interface/View.h"
+#include "store/NTree.h"
+
+namespace {
+
+// Left margin of every text line.
+constexpr float kMargin = 4;
+// Locating measures at most this many bytes of a line before the position; the fetch buffer holds
+// 256 and the tab-expanded form at most four times as many.
+constexpr int32 kLocateBytes = 250;
+constexpr int32 kFetchBuffer = 256;
+constexpr int32 kMassageBuffer = 1024;
+// The status column looks at most this many bytes back from the position.
+constexpr int32 kColumnBytes = 200;
+// Place gives up after this many probes (a text of 2^31 bytes needs 32).
+constexpr int32 kMaxProbes = 50;
+
+}  // namespace
+
+ViewBase::ViewBase()
+    : mode(VIEW_CPP_TEXT),
+      scheme(nullptr),
+      doc(nullptr),
+      target(nullptr),
+      lineHeight(0),
+      glyphHeight(0),
+      viewWidth(0),
+      tree(nullptr)
+{
+    // The owner sets mode and scheme right after making the object and calls Target before every
+    // use; the values above only keep an untargeted object harmless.
+}
+
+void ViewBase::Target(BView *view, float lh, float gh, float width, Buff *document)
+{
+    target = view;
+    lineHeight = lh;
+    glyphHeight = gh;
+    viewWidth = width;
+    doc = document;
+    tree = document ? document->root : nullptr;
+}
+
+void ViewBase::Draw(BRect rect, float originX, float originY)
+{
+    if (!target || !tree)
+        return;
+    switch (mode) {
+    case VIEW_HEX_DUMP:
+        DrawHex(rect, originX, originY);
+        break;
+    case VIEW_HTML:
+        DrawHTML(rect, originX, originY);
+        break;
+    default:
+        DrawTxt(rect, originX, originY);
+        break;
+    }
+}
+
+void ViewBase::Locate(float &x, float &y, int32 pos)
+{
+    switch (mode) {
+    case VIEW_HEX_DUMP:
+        LocHex(x, y, pos);
+        break;
+    case VIEW_HTML:
+        x = 0;
+        y = 0;
+        break;
+    default:
+        LocTxt(x, y, pos);
+        break;
+    }
+}
+
+void ViewBase::Locate2(int32 &column, int32 &line, int32 pos)
+{
+    LocTxt2(column, line, pos);
+}
+
+void ViewBase::SHC(const rgb_color &c)
+{
+    target->SetHighColor(c);
+}
+
+int32 ViewBase::MassageTxt(const char *in, int32 n, char *out)
+{
+    int32 written = 0;
+    for (int32 i = 0; i < n; i++) {
+        uint8 c = (uint8)in[i];
+        if (c >= 32) {
+            out[written++] = (char)c;
+        } else if (c == '\t') {
+            // No tab stops: a tab is four spaces wherever it stands.
+            for (int k = 0; k < 4; k++)
+                out[written++] = ' ';
+        }
+    }
+    return written;
+}
+
+void ViewBase::LocTxt(float &x, float &y, int32 pos)
+{
+    x = kMargin;
+    y = 0;
+    if (!tree)
+        return;
+    // The line number is the count of line marks before pos, less the leading line feed.
+    y = lineHeight * (float)(tree->Count(PLACE_LINE_MARK, -1, pos) - 1);
+    nplace *mark = tree->FindPrev(PLACE_LINE_MARK, pos - 1);
+    if (!mark || !target)
+        return;
+    int32 start = mark->pos + 1;
+    int32 n = pos - start;
+    if (n <= 0)
+        return;
+    if (n > kLocateBytes)
+        n = kLocateBytes;
+    char fetched[kFetchBuffer];
+    n = tree->Fetch(fetched, n, start);
+    if (n <= 0)
+        return;
+    if (mode == VIEW_CPP_TEXT) {
+        char massaged[kMassageBuffer];
+        int32 m = MassageTxt(fetched, n, massaged);
+        x = kMargin + target->StringWidth(massaged, m);
+    } else {
+        x = kMargin + target->StringWidth(fetched, n);
+    }
+}
+
+void ViewBase::LocTxt2(int32 &column, int32 &line, int32 pos)
+{
+    column = 0;
+    line = -1;
+    if (!tree)
+        return;
+    line = tree->Count(PLACE_LINE_MARK, -1, pos) - 1;
+    nplace *mark = tree->FindPrev(PLACE_LINE_MARK, pos - 1);
+    if (!mark)
+        return;
+    // The bytes from the line break itself up to pos, so a line start has one byte (the break).
+    int32 start = mark->pos;
+    int32 n = pos - start;
+    if (n > kColumnBytes)
+        n = kColumnBytes;
+    if (n <= 0)
+        return;
+    char fetched[kFetchBuffer];
+    n = tree->Fetch(fetched, n, start);
+    if (n < 0)
+        n = 0;
+    column = mode == VIEW_CPP_TEXT ? UTFWidth(fetched, n) : n;
+}
+
+void ViewBase::LocHex(float &x, float &y, int32 pos)
+{
+    float w = target ? target->StringWidth("W") : 0;
+    int32 row = (pos - 1) / 8;
+    int32 column = (pos - 1) & 7;
+    // The column offset is rounded to single precision before it is added, as the renderer does.
+    float cell = (float)(column * (2.5 * (double)w));
+    x = 6 * w + 4 + 3 + cell;
+    y = (float)row * lineHeight;
+}
+
+int32 ViewBase::Place(float x, float y)
+{
+    if (!tree)
+        return 0;
+    int32 lo = 0;
+    int32 hi = tree->len;
+    int32 previous = -1;
+    float lastX = 1000;
+    float lastY = -1;
+    int32 probes = 0;
+    while (hi > lo) {
+        int32 mid = (lo + hi) >> 1;
+        if (mid == previous)
+            hi--;  // only when hi is lo + 1: the search has converged on lo
+        float mx, my;
+        Locate(mx, my, mid);
+        // Before the point: on a line above the point's line, or on its line band and left of it.
+        if (my < y && (my <= y - lineHeight || mx < x))
+            lo = mid;
+        else
+            hi = mid;
+        if (probes++ > kMaxProbes) {
+            printf("big file %d,%d\n", lo, hi);
+            break;
+        }
+        previous = mid;
+        lastX = mx;
+        lastY = my;
+    }
+    // Round to the nearer gap when the next position is on the same line band.
+    float nx, ny;
+    Locate(nx, ny, lo + 1);
+    if (ny == lastY && lastX - x < x - nx)
+        return lo + 1;
+    return lo;
+}

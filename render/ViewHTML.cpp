@@ -1,0 +1,218 @@
+// DrawHTML: the preview of the HTML view mode. It flows the document's words into lines as wide as
+// the view, black on white, obeying line breaks, paragraphs, list items, table rows, rules, bold,
+// italic, headings one to five and links (blue, underlined); every other tag is swallowed. Nothing
+// is kept between calls: each call lays the document out again from its first byte down to the
+// bottom of the rectangle. The call leaves its last font set on the target view.
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "kit/interface/Font.h"
+#include "kit/interface/View.h"
+#include "render/ViewBase.h"
+#include "store/NTree.h"
+#include "store/zr_list.h"
+
+namespace {
+
+constexpr float kMargin = 4;
+// A token is at most this many bytes; a longer tag is read in pieces.
+constexpr int32 kTokenMax = 200;
+// The first fetch of a token; most tokens are shorter, so the rest is fetched only when needed.
+constexpr int32 kFirstFetch = 16;
+constexpr int32 kMoreAt = 14;
+
+const rgb_color kBlack = {0, 0, 0, 255};
+const rgb_color kBlue = {0, 0, 255, 255};
+const rgb_color kWhite = {255, 255, 255, 255};
+
+// The layout state of one call.
+struct Flow {
+    int32 pos = 1;                // next byte position to read
+    int32 end = 0;                // position of the trailing line feed
+    float x = kMargin;            // pen, document coordinates
+    float y = 0;                  // top of the current line
+    float size = 15;              // point size of the next word
+    float lineHeight = 20;        // 1.3 * size of the last font built
+    float spaceWidth = 0;         // width of " " in the last font built
+    bool bold = false;
+    bool italic = false;
+    bool link = false;
+    bool inTag = false;
+    float fontSize = -1;          // the last font built
+    bool fontBold = false;
+    bool fontItalic = false;
+    float underlineStart = 0;     // where the current run of link underline began
+    float underlineLine = -1;     // and the line top it runs on
+    CList *sizes = nullptr;       // sizes saved by opening headings
+
+    void Break()
+    {
+        x = kMargin;
+        y += lineHeight;
+    }
+};
+
+// Reads the next token at flow.pos into token (NUL-terminated, with zero bytes after it so that the
+// tag tests may look a few bytes ahead); answers its length, 0 when only skipped bytes were read.
+int32 ReadToken(nnode *tree, Flow &flow, char *token)
+{
+    char buffer[256];
+    int32 avail = flow.end - flow.pos;
+    if (avail > kFirstFetch)
+        avail = kFirstFetch;
+    avail = tree->Fetch(buffer, avail, flow.pos);
+    bool more = false;
+    int32 length = 0;
+    int32 i = 0;
+    while (i < avail) {
+        if (i == kMoreAt && !more) {
+            more = true;
+            int32 limit = flow.end - flow.pos;
+            if (limit > kTokenMax)
+                limit = kTokenMax;
+            if (limit > kFirstFetch)
+                avail = kFirstFetch + tree->Fetch(buffer + kFirstFetch, limit - kFirstFetch,
+                                                  flow.pos + kFirstFetch);
+        }
+        // Signed, so every byte from 0x80 up counts as a space.
+        const int8 c = (int8)buffer[i];
+        if (c == '<') {
+            if (length > 0)
+                break;  // the next token starts with it
+            flow.inTag = true;
+            token[length++] = (char)c;
+            i++;
+            continue;
+        }
+        const bool part = flow.inTag ? c > 31 : c > 32;
+        if (!part) {
+            if (length > 0)
+                break;  // the byte that ended the word stays for the next token
+            i++;
+            continue;
+        }
+        token[length++] = (char)c;
+        i++;
+        if (c == '>')
+            break;
+    }
+    flow.pos += i;
+    memset(token + length, 0, 8);
+    return length;
+}
+
+}  // namespace
+
+void ViewBase::DrawHTML(BRect rect, float ox, float oy)
+{
+    target->SetDrawingMode(B_OP_COPY);
+    target->SetHighColor(kBlack);
+    target->SetLowColor(kWhite);
+    target->FillRect(rect, B_SOLID_LOW);
+
+    Flow flow;
+    flow.end = tree->len - 1;
+    flow.sizes = new CList(16);
+    char token[kTokenMax + 16];
+
+    while (flow.pos < flow.end && flow.y - oy <= rect.bottom) {
+        const int32 length = ReadToken(tree, flow, token);
+        if (length == 0)
+            continue;
+        if (flow.inTag) {
+            char *t = token;
+            const bool closing = t[1] == '/';
+            char *n = closing ? t + 1 : t;
+            if (n[1] >= 'a' && n[1] <= 'z')
+                n[1] = (char)(n[1] - 'a' + 'A');
+            if (strcasecmp(t, "<BR>") == 0) {
+                // A fixed step, not the line height.
+                flow.x = kMargin;
+                flow.y += 20;
+            }
+            if (n[1] == 'A') {
+                flow.link = !closing;
+                target->SetHighColor(closing ? kBlack : kBlue);
+            }
+            if (n[1] == 'B' && n[2] == '>')
+                flow.bold = !closing;
+            if (n[1] == 'I' && n[2] == '>')
+                flow.italic = !closing;
+            if (n[1] == 'H' && n[3] == '>') {
+                if (!closing) {
+                    float size = 15;
+                    if (t[2] >= '1' && t[2] <= '5')
+                        size = (float)(21 - (t[2] - '1'));
+                    if (size != 15) {
+                        flow.sizes->Add((int32)flow.size, flow.sizes->count);
+                        flow.size = size;
+                        flow.Break();
+                    }
+                } else {
+                    int32 top = flow.sizes->Item(flow.sizes->count - 1);
+                    if (flow.sizes->count > 0)
+                        flow.sizes->RemIndex(flow.sizes->count - 1);
+                    if (top > 6) {
+                        flow.size = (float)top;
+                        flow.Break();
+                    }
+                }
+            }
+            if (strcasecmp(t, "<HR>") == 0) {
+                flow.y += flow.lineHeight;
+                flow.x = kMargin;
+                target->StrokeLine(BPoint(kMargin - ox, flow.y - oy),
+                                   BPoint(viewWidth - kMargin - ox, flow.y - oy), B_SOLID_HIGH);
+                flow.y += 4;
+            }
+            if (strcasecmp(t, "<TR>") == 0 || (n[1] == 'P' && n[2] == '>') ||
+                (n[1] == 'L' && n[2] == 'I' && n[3] == '>'))
+                flow.Break();
+        } else {
+            if (flow.size != flow.fontSize || flow.bold != flow.fontBold ||
+                flow.italic != flow.fontItalic) {
+                BFont font(flow.bold ? be_bold_font : be_plain_font);
+                if (flow.italic) {
+                    font_family family;
+                    font_style style;
+                    font.GetFamilyAndStyle(&family, &style);
+                    font.SetFamilyAndStyle(family, "Italic");
+                }
+                font.SetSize(flow.size);
+                target->SetFont(&font, B_FONT_ALL);
+                flow.lineHeight = 1.3f * flow.size;
+                flow.spaceWidth = target->StringWidth(" ");
+                flow.fontSize = flow.size;
+                flow.fontBold = flow.bold;
+                flow.fontItalic = flow.italic;
+            }
+            const float w = target->StringWidth(token, length);
+            if (flow.x + w > viewWidth - kMargin)
+                flow.Break();  // a word wider than the view still gets a line of its own
+            const float baseline = flow.y - oy + flow.size;
+            if (baseline + flow.lineHeight >= rect.top) {
+                target->DrawString(token, length, BPoint(flow.x - ox, baseline));
+                if (flow.link) {
+                    // One continuous underline along a run of link words on one line, spaces
+                    // included.
+                    if (flow.y != flow.underlineLine)
+                        flow.underlineStart = flow.x;
+                    target->StrokeLine(BPoint(flow.underlineStart - ox, baseline + 1),
+                                       BPoint(flow.x + w - ox, baseline + 1), B_SOLID_HIGH);
+                    flow.underlineStart = flow.x + w;
+                    flow.underlineLine = flow.y;
+                }
+            }
+            if (!flow.link)
+                flow.underlineLine = -1;
+            flow.x += w + flow.spaceWidth;
+            if (token[length - 1] == '.')
+                flow.x += flow.spaceWidth;  // two spaces after a sentence
+        }
+        if (token[length - 1] == '>')
+            flow.inTag = false;
+    }
+    delete flow.sizes;
+}
