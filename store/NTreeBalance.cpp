@@ -59,6 +59,8 @@ void RotateLeft(nnode **slot, ntree *node)
     up->Resize();
     Balance(&up->child[0]);
     Balance(&up->child[1]);
+    // Balancing the children may merge or splice nodes under them; keep up's counts exact.
+    up->Resize();
 }
 
 void RotateRight(nnode **slot, ntree *node)
@@ -74,6 +76,8 @@ void RotateRight(nnode **slot, ntree *node)
     up->Resize();
     Balance(&up->child[0]);
     Balance(&up->child[1]);
+    // Balancing the children may merge or splice nodes under them; keep up's counts exact.
+    up->Resize();
 }
 
 }  // namespace

@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/NTree.h"
+#include "support/TreeCheck.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// A tree holding "\n" + body + "\n", built like a document builds it.
+struct Doc : TestTree {
+    explicit Doc(const std::string &body = "")
+    {
+        if (!body.empty())
+            Insert(body, 1);
+    }
+
+    nplace *Place(int32 kind, int32 at)
+    {
+        nplace *place = new nplace(kind);
+        EXPECT_EQ(root->Attach(place, at), 1);
+        owned.push_back(place);
+        return place;
+    }
+
+    ~Doc()
+    {
+        for (nplace *place : owned)
+            delete place;
+    }
+
+    std::vector<nplace *> owned;
+};
+
+std::string Repeat(const std::string &piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; i++)
+        text += piece;
+    return text;
+}
+
+std::string Lines(int count, int width)
+{
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        for (int k = 0; k < width - 1; k++)
+            text += static_cast<char>('a' + (i + k) % 26);
+        text += '\n';
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(NTree, SeededLeafHoldsTwoLineFeeds)
+{
+    TestTree tree;
+    EXPECT_EQ(tree.Text(), "\n\n");
+    EXPECT_EQ(tree.root->len, 2);
+    EXPECT_EQ(tree.root->lines, 2);
+    EXPECT_EQ(tree.root->leaves, 1);
+    EXPECT_EQ(PlacesOf(tree.root).size(), 2u);
+    EXPECT_EQ(CheckTree(tree.root, true), "");
+
+    ndata plain;
+    EXPECT_EQ(plain.len, 0);
+    EXPECT_EQ(plain.data, nullptr);
+    EXPECT_EQ(plain.places->count, 0);
+    EXPECT_EQ(plain.type, 0);
+}
+
+TEST(NTree, InsertPutsBytesBeforeThePositionAndRefusesOutOfRange)
+{
+    struct Case {
+        const char *what;
+        std::string body;
+        std::string text;
+        int32 at;
+        int32 result;
+        std::string after;
+    } cases[] = {
+        {"before the final sentinel", "", "abc", 1, 3, "\nabc\n"},
+        {"at 0", "xy", "ab", 0, 2, "ab\nxy\n"},
+        {"inside", "xy", "ab", 2, 2, "\nxaby\n"},
+        {"at len is refused", "xy", "ab", 4, 0, "\nxy\n"},
+        {"negative is refused", "xy", "ab", -1, 0, "\nxy\n"},
+        {"more than a chunk", "", Repeat("0123456789", 30), 1, 300, "\n" + Repeat("0123456789", 30) + "\n"},
+    };
+    for (const Case &c : cases) {
+        Doc doc(c.body);
+        EXPECT_EQ(doc.Insert(c.text, c.at), c.result) << c.what;
+        EXPECT_EQ(doc.Text(), c.after) << c.what;
+        EXPECT_EQ(CheckTree(doc.root, true), "") << c.what;
+    }
+
+    Doc doc("xy");
+    EXPECT_EQ(doc.root->Insert(nullptr, 3, 1), 0);
+    EXPECT_EQ(doc.root->Insert("ab", 0, 1), 0);
+    EXPECT_EQ(doc.root->Insert("ab", -2, 1), 0);
+    EXPECT_EQ(doc.Text(), "\nxy\n");
+}
+
+TEST(NTree, PlacesAtTheInsertionPointMoveBehindTheNewText)
+{
+    Doc doc("abcdef");
+    nplace *at = doc.Place(140, 3);    // on 'c'
+    nplace *before = doc.Place(141, 2);
+    nplace *after = doc.Place(142, 5);
+    doc.Insert("XYZ", 3);
+    EXPECT_EQ(doc.Text(), "\nabXYZcdef\n");
+    EXPECT_EQ(at->CalcPlace(), 6);
+    EXPECT_EQ(before->CalcPlace(), 2);
+    EXPECT_EQ(after->CalcPlace(), 8);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+}
+
+TEST(NTree, CrAndLfEachCarryALineMark)
+{
+    struct Case {
+        std::string text;
+        int32 marks;
+    } cases[] = {{"a\r\nb", 2}, {"\r\r", 2}, {"plain", 0}, {"\n", 1}, {"a\rb\nc\r\n", 4}};
+    for (const Case &c : cases) {
+        Doc doc;
+        doc.Insert(c.text, 1);
+        EXPECT_EQ(doc.root->lines, 2 + c.marks) << c.text;
+        EXPECT_EQ(CheckTree(doc.root, true), "") << c.text;
+    }
+}
+
+TEST(NTree, RemoveDropsMarksAndMovesPositions)
+{
+    struct Case {
+        const char *what;
+        int32 from, to;
+        int32 result;
+        std::string after;
+        int32 lines;
+        int32 inside, behind;  // where a position inside and one behind the range end up
+    } cases[] = {
+        {"a range with line marks", 2, 9, 7, "\na\nghijkl\n", 3, 2, 6},
+        {"nothing when equal", 4, 4, 0, "\nab\ncd\nef\nghijkl\n", 5, 5, 13},
+        {"nothing when to is 0", -5, 0, 0, "\nab\ncd\nef\nghijkl\n", 5, 5, 13},
+        {"bounds clamp to the text", 9, 400, 8, "\nab\ncd\nef", 3, 5, 9},
+        {"the whole text", -3, 400, 17, "", 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        Doc doc("ab\ncd\nef\nghijkl");
+        nplace *inside = doc.Place(150, 5);
+        nplace *behind = doc.Place(151, 13);
+        nplace *mark = new nplace(20);  // a character mark dies with its byte
+        doc.root->Attach(mark, 5);
+        bool markDies = c.from <= 5 && 5 < c.to && c.result > 0;
+        EXPECT_EQ(doc.Remove(c.from, c.to), c.result) << c.what;
+        EXPECT_EQ(doc.Text(), c.after) << c.what;
+        EXPECT_EQ(doc.root->lines, c.lines) << c.what;
+        EXPECT_EQ(inside->CalcPlace(), c.inside) << c.what;
+        EXPECT_EQ(behind->CalcPlace(), c.behind) << c.what;
+        std::vector<nplace *> places = PlacesOf(doc.root);
+        bool markAttached = std::find(places.begin(), places.end(), mark) != places.end();
+        EXPECT_EQ(markAttached, !markDies) << c.what;
+        if (markAttached)
+            delete mark;
+        if (doc.root->len > 0) {
+            EXPECT_EQ(CheckTree(doc.root, true), "") << c.what;
+        }
+    }
+}
+
+TEST(NTree, LinesStayExactOnEveryAncestor)
+{
+    Doc doc(Lines(400, 20));
+    ASSERT_GT(DepthOf(doc.root), 4);
+    doc.Remove(100, 3000);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+    EXPECT_EQ(doc.root->lines, doc.root->Count(PLACE_LINE_MARK, -1, doc.root->len));
+}
+
+TEST(NTree, CountHasExclusiveBounds)
+{
+    Doc doc("a\nb\nc");  // line marks at 0, 2, 4, 6
+    nnode *root = doc.root;
+    struct Case {
+        int32 kind, from, to, count;
+    } cases[] = {
+        {10, -1, 7, 4},  {10, -1, 100, 4}, {10, 0, 6, 2},   {10, 2, 2, 0}, {10, 1, 3, 1},
+        {10, 2, 4, 0},   {10, 6, 2, 0},    {10, -9, -1, 0}, {10, 7, 9, 0}, {10, 3, 100, 2},
+        {150, -1, 7, 1}, {150, 3, 100, 0}, {150, 2, 100, 1},
+    };
+    doc.Place(150, 3);
+    for (const Case &c : cases)
+        EXPECT_EQ(root->Count(c.kind, c.from, c.to), c.count) << c.kind << " " << c.from << ".." << c.to;
+    EXPECT_EQ(root->Count(10, -1, root->len), root->lines);
+}
+
+TEST(NTree, FindNextAndFindPrev)
+{
+    Doc doc(Lines(300, 10));  // line breaks at 0, 10, 20, ..., 3000
+    nnode *root = doc.root;
+    struct Next {
+        int32 from, n, pos;
+    } nexts[] = {{-1, 1, 0}, {-1, 2, 10}, {-1, 301, 3000}, {-1, 302, 3001}, {-1, 303, -1},
+                 {0, 1, 0},  {1, 1, 10},  {10, 3, 30},     {2995, 1, 3000}, {5, 0, -1},
+                 {3003, 1, -1}};
+    for (const Next &c : nexts) {
+        nplace *hit = root->FindNext(PLACE_LINE_MARK, c.from, c.n);
+        EXPECT_EQ(hit ? hit->pos : -1, c.pos) << c.from << " n " << c.n;
+        if (hit) {
+            EXPECT_EQ(hit->CalcPlace(), hit->pos);
+        }
+    }
+    struct Prev {
+        int32 at, pos;
+    } prevs[] = {{0, 0}, {9, 0}, {10, 10}, {11, 10}, {2999, 2990}, {3001, 3001}, {5000, 3001}, {-1, -1}};
+    for (const Prev &c : prevs) {
+        nplace *hit = root->FindPrev(PLACE_LINE_MARK, c.at);
+        EXPECT_EQ(hit ? hit->pos : -1, c.pos) << c.at;
+    }
+
+    // Other kinds take the general search.
+    doc.Place(20, 1500);
+    doc.Place(20, 700);
+    doc.Place(140, 1200);
+    struct Other {
+        bool next;
+        int32 kind, at, n, pos;
+    } others[] = {
+        {true, 20, -1, 1, 700},  {true, 20, -1, 2, 1500},  {true, 20, 701, 1, 1500}, {true, 20, -1, 3, -1},
+        {false, 20, 1499, 0, 700}, {false, 20, 699, 0, -1}, {true, 140, 0, 1, 1200}, {true, 140, 1201, 1, -1},
+        {false, 140, 3000, 0, 1200}, {false, 141, 3000, 0, -1},
+    };
+    for (const Other &c : others) {
+        nplace *hit = c.next ? root->FindNext(c.kind, c.at, c.n) : root->FindPrev(c.kind, c.at);
+        EXPECT_EQ(hit ? hit->pos : -1, c.pos) << c.kind << " at " << c.at;
+    }
+}
+
+TEST(NTree, LongLeavesSplitInHalves)
+{
+    struct Case {
+        int32 bytes;
+        std::vector<int32> leaves;
+    } cases[] = {{96, {96}}, {97, {48, 49}}, {120, {60, 60}}, {64 + 96, {80, 80}}};
+    for (const Case &c : cases) {
+        // A root over one leaf of c.bytes bytes, grown in chunks of at most 64 before one Balance.
+        ntree *top = new ntree();
+        ndata *leaf = new ndata(top, 0);
+        top->child[0] = leaf;
+        leaf->SizeTo(1);
+        leaf->data[0] = 'z';
+        leaf->len = 1;
+        top->Resize();
+        std::string bytes(static_cast<size_t>(c.bytes - 1), 'q');
+        for (size_t i = 0; i < bytes.size(); i += 64)
+            leaf->Insert(bytes.data() + i, static_cast<int32>(std::min<size_t>(64, bytes.size() - i)), 0);
+        top->Resize();
+        nnode *slot = top;
+        Balance(&slot);
+        std::vector<int32> sizes;
+        std::function<void(nnode *)> walk = [&](nnode *node) {
+            if (!node)
+                return;
+            if (node->type == 0) {
+                sizes.push_back(node->len);
+                return;
+            }
+            walk(static_cast<ntree *>(node)->child[0]);
+            walk(static_cast<ntree *>(node)->child[1]);
+        };
+        walk(slot);
+        EXPECT_EQ(sizes, c.leaves) << c.bytes;
+        EXPECT_EQ(CheckTree(slot, true), "") << c.bytes;
+        FreeTree(&slot);
+    }
+}
+
+TEST(NTree, SmallSubtreesMergeIntoOneLeafKeepingPlaces)
+{
+    Doc doc(Lines(40, 12));
+    nplace *keep = doc.Place(200, 230);
+    ASSERT_GT(doc.root->leaves, 4);
+    // Remove all but a few bytes at each end and a short run around the position.
+    doc.Remove(3, 225);
+    doc.Remove(12, doc.root->len - 3);
+    EXPECT_EQ(doc.Text().size(), 15u);
+    EXPECT_EQ(keep->CalcPlace(), 8);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+    // Every non-root subtree of 15 bytes or less has become a single leaf.
+    std::function<void(nnode *)> walk = [&](nnode *node) {
+        if (!node || node->type == 0)
+            return;
+        if (node != doc.root) {
+            EXPECT_GT(node->len, MERGE_MAX);
+        }
+        walk(static_cast<ntree *>(node)->child[0]);
+        walk(static_cast<ntree *>(node)->child[1]);
+    };
+    walk(doc.root);
+    EXPECT_LE(doc.root->leaves, 2);
+}
+
+TEST(NTree, RotationsKeepBytesCountsAndPlaces)
+{
+    // Typing at one end grows one side until the root rotates.
+    Doc doc;
+    std::vector<nplace *> marks;
+    std::string expected = "\n";
+    for (int i = 0; i < 200; i++) {
+        std::string chunk = "line " + std::to_string(i) + " of the text that keeps growing\n";
+        doc.Insert(chunk, doc.root->len - 1);
+        expected += chunk;
+        if (i % 20 == 0)
+            marks.push_back(doc.Place(128 + i / 20, doc.root->len - 2));
+        ASSERT_EQ(CheckTree(doc.root, true), "") << i;
+    }
+    EXPECT_EQ(doc.Text(), expected + "\n");
+    for (size_t k = 0; k < marks.size(); k++)
+        EXPECT_EQ(doc.Text()[static_cast<size_t>(marks[k]->CalcPlace())], '\n');
+    EXPECT_EQ(doc.root->lines, 202);
+}
+
+TEST(NTree, FetchCopiesOnlyExistingBytes)
+{
+    Doc doc("abcdef");
+    doc.Insert(std::string(100, 'x'), 4);
+    doc.Remove(4, 104);
+    ASSERT_EQ(doc.Text(), "\nabcdef\n");  // now spread over several leaves
+    ASSERT_GT(doc.root->leaves, 1);
+    nnode *root = doc.root;
+    struct Case {
+        int32 n, from;
+        int32 result;
+        std::string cells;  // the 8 cells from the buffer's start; '#' where nothing was copied
+    } cases[] = {
+        {3, 1, 3, "abc#####"},  {8, 0, 8, "\nabcdef\n"}, {4, -2, 2, "##\na####"},
+        {5, 6, 2, "f\n######"}, {3, 8, 0, "########"},   {3, 9, 0, "########"},
+        {2, -3, 0, "########"},
+    };
+    for (const Case &c : cases) {
+        std::string buffer(8, '#');
+        EXPECT_EQ(root->Fetch(buffer.data(), c.n, c.from), c.result) << c.n << " from " << c.from;
+        EXPECT_EQ(buffer, c.cells) << c.n << " from " << c.from;
+    }
+}
+
+TEST(NTree, AttachRefusesOutOfRangeAndMovesBetweenLeaves)
+{
+    Doc doc(Lines(50, 10));
+    nplace *place = doc.Place(140, 5);
+    EXPECT_EQ(doc.root->Attach(place, -1), 0);
+    EXPECT_EQ(doc.root->Attach(place, doc.root->len), 0);
+    EXPECT_EQ(place->CalcPlace(), 5);
+    EXPECT_EQ(doc.root->Attach(nullptr, 3), 0);
+    EXPECT_EQ(doc.root->Attach(place, 400), 1);
+    EXPECT_EQ(place->CalcPlace(), 400);
+    EXPECT_EQ(PlacesOf(doc.root).size(), static_cast<size_t>(doc.root->lines + 1));
+
+    // Moving a line mark elsewhere keeps every ancestor's lines exact.
+    nplace *mark = doc.root->FindNext(PLACE_LINE_MARK, 100, 1);
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(doc.root->Attach(mark, mark->pos), 1);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+
+    EXPECT_EQ(place->Detach(), 1);
+    EXPECT_EQ(place->leaf, nullptr);
+    EXPECT_EQ(place->CalcPlace(), -1);
+    EXPECT_EQ(Detach(nullptr), 0);
+}
+
+TEST(NTree, Diagnostics)
+{
+    CaptureStdout();
+    EXPECT_EQ(CalcPlace(nullptr), -1);
+    EXPECT_EQ(GetCapturedStdout(), "wonky CalcPlace!\n");
+
+    ntree empty;
+    CaptureStdout();
+    EXPECT_EQ(empty.Resize(), 0);
+    EXPECT_EQ(GetCapturedStdout(), "hollow\n");
+
+    // An inner node whose cached len promises bytes its children do not have.
+    ntree liar;
+    ndata leaf(&liar, 1);
+    liar.child[0] = &leaf;
+    liar.Resize();
+    liar.len = 10;
+    CaptureStdout();
+    EXPECT_EQ(liar.Insert("ab", 2, 5), 0);
+    EXPECT_EQ(GetCapturedStdout(), "no add! 5,2,10\n");
+    liar.child[0] = nullptr;
+}
+
+TEST(NTree, ShowDumpsTheTree)
+{
+    ntree top;
+    ndata left(&top, 1);
+    ntree right(&top);
+    ndata a(&right, 0), b(&right, 1);
+    a.SizeTo(16);
+    std::memcpy(a.data, "xyz", 3);
+    a.len = 3;
+    top.child[0] = &left;
+    top.child[1] = &right;
+    right.child[0] = &a;
+    right.child[1] = &b;
+    right.Resize();
+    top.Resize();
+    CaptureStdout();
+    top.Show(0);
+    EXPECT_EQ(GetCapturedStdout(), " 2(+2)\n 5\n  3(+0)\n  2(+2)\n");
+    top.child[0] = top.child[1] = nullptr;
+    right.child[0] = right.child[1] = nullptr;
+}
+
+TEST(NTree, LeafSizeToAndSplitTo)
+{
+    ndata leaf;
+    leaf.SizeTo(1);
+    EXPECT_EQ(leaf.max, 16);
+    EXPECT_EQ(leaf.own, 1);
+    leaf.SizeTo(17);
+    EXPECT_EQ(leaf.max, 32);
+    leaf.SizeTo(5);
+    EXPECT_EQ(leaf.max, 32);
+
+    std::memcpy(leaf.data, "ab\ncd\nef", 8);
+    leaf.len = 8;
+    nplace *lf1 = new nplace(10), *lf2 = new nplace(10), *pos = new nplace(140);
+    leaf.Attach(lf1, 2);
+    leaf.Attach(lf2, 5);
+    leaf.Attach(pos, 6);
+    ndata other;
+    other.SizeTo(4);
+    std::memcpy(other.data, "\nZ", 2);
+    other.len = 2;
+    nplace *otherMark = new nplace(10);
+    other.Attach(otherMark, 0);
+
+    leaf.SplitTo(&other, 4);
+    EXPECT_EQ(std::string(leaf.data, leaf.len), "ab\nc");
+    EXPECT_EQ(std::string(other.data, other.len), "d\nef\nZ");
+    EXPECT_EQ(leaf.lines, 1);
+    EXPECT_EQ(other.lines, 2);
+    EXPECT_EQ(lf1->leaf, &leaf);
+    EXPECT_EQ(lf2->leaf, &other);
+    EXPECT_EQ(lf2->off, 1);
+    EXPECT_EQ(pos->off, 2);
+    EXPECT_EQ(otherMark->off, 4);
+
+    leaf.SplitTo(&other, 0);
+    EXPECT_EQ(leaf.len, 0);
+    EXPECT_EQ(std::string(other.data, other.len), "ab\ncd\nef\nZ");
+    EXPECT_EQ(lf1->leaf, &other);
+    EXPECT_EQ(lf1->off, 2);
+    EXPECT_EQ(other.lines, 3);
+    delete pos;  // positions belong to their creator; marks go with the leaf
+}
+
+TEST(NTree, FreeTreeDetachesPositions)
+{
+    TestTree *tree = new TestTree;
+    tree->Insert(Lines(100, 30), 1);
+    nplace *cursor = new nplace(140);
+    tree->root->Attach(cursor, 500);
+    delete tree;
+    EXPECT_EQ(cursor->leaf, nullptr);
+    EXPECT_EQ(cursor->CalcPlace(), -1);
+    delete cursor;
+}
+
+TEST(NTree, DroppedNodesAndPlacesAreReused)
+{
+    // The pools hand a given-back slot out again before carving new ones.
+    nplace *first = new nplace(140);
+    uintptr_t firstSlot = reinterpret_cast<uintptr_t>(first);
+    delete first;
+    nplace *second = new nplace(141);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(second), firstSlot);
+    delete second;
+
+    ndata *leaf = GetND();
+    uintptr_t leafSlot = reinterpret_cast<uintptr_t>(leaf);
+    delete leaf;
+    ndata *again = GetND();
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(again), leafSlot);
+    delete again;
+}
