@@ -177,7 +177,7 @@ void BFont::SetFace(uint16 face)
 
 bool BFont::IsFixed() const
 {
-    return Sized().face->fixed;
+    return Sized().fixed;
 }
 
 const SizedFace &BFont::Sized() const

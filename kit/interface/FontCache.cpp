@@ -5,6 +5,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -134,7 +135,9 @@ const SizedFace *GetSized(const char *family, const char *style, float size)
     sized->height.ascent = (float)e.ascent;
     sized->height.descent = (float)e.descent;
     sized->height.leading = (float)std::max(0.0, e.height - e.ascent - e.descent);
-    sized->BuildPage(0);
+    const SizedFace::Page &ascii = sized->BuildPage(0);
+    sized->fixed = face->fixed || std::all_of(ascii.advance + 0x21, ascii.advance + 0x7F,
+                                              [&](float a) { return a == ascii.advance[0x20] && a > 0; });
     sSized[key] = sized;
     return sized;
 }

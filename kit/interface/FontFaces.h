@@ -107,6 +107,7 @@ struct SizedFace {
     float size = 0;
     cairo_scaled_font_t *scaled = nullptr;  // upright, for measuring and glyph lookup
     font_height height{};
+    bool fixed = false;  // every printable ASCII character has the same advance
 
     SizedFace();
     const Page &PageOf(uint32 cp) const

@@ -1,0 +1,311 @@
+// Pixel-exact drawing: every case draws on a small black canvas in white and compares the result
+// with a picture ('.' untouched, '#' white, '+' any other colour).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/Canvas.h"
+#include "kit/interface/Region.h"
+
+namespace {
+
+struct DrawCase {
+    const char *name;
+    std::function<void(BView *)> draw;
+    std::string expected;
+};
+
+const pattern kChecker = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
+
+const DrawCase kCases[] = {
+    {"FillRect is inclusive", [](BView *v) { v->FillRect(BRect(1, 1, 3, 2)); },
+     Pic({"........", ".###....", ".###....", "........", "........", "........"})},
+    {"FillRect of one pixel", [](BView *v) { v->FillRect(BRect(7, 5, 7, 5)); },
+     Pic({"........", "........", "........", "........", "........", ".......#"})},
+    {"FillRect invalid draws nothing", [](BView *v) { v->FillRect(BRect(3, 3, 2, 2)); },
+     Pic({"........", "........", "........", "........", "........", "........"})},
+    {"FillRect clipped to the view", [](BView *v) { v->FillRect(BRect(-5, 4, 100, 100)); },
+     Pic({"........", "........", "........", "........", "########", "########"})},
+    {"FillRect with the low pattern paints the low colour",
+     [](BView *v) {
+         v->SetLowColor(255, 255, 255);
+         v->FillRect(BRect(0, 0, 1, 1), B_SOLID_LOW);
+     },
+     Pic({"##......", "##......", "........", "........", "........", "........"})},
+    {"FillRect with a checker pattern",
+     [](BView *v) { v->FillRect(BRect(0, 0, 3, 1), kChecker); },
+     Pic({"#.#.....", ".#.#....", "........", "........", "........", "........"})},
+    {"B_OP_OVER leaves the low half of a pattern alone",
+     [](BView *v) {
+         v->SetLowColor(200, 0, 0);
+         v->SetDrawingMode(B_OP_OVER);
+         v->FillRect(BRect(0, 0, 3, 0), kChecker);
+         v->FillRect(BRect(0, 2, 3, 2), B_SOLID_LOW);
+     },
+     Pic({"#.#.....", "........", "........", "........", "........", "........"})},
+    {"B_OP_ERASE paints the low colour",
+     [](BView *v) {
+         v->SetLowColor(255, 255, 255);
+         v->SetHighColor(200, 0, 0);
+         v->SetDrawingMode(B_OP_ERASE);
+         v->FillRect(BRect(2, 1, 3, 1));
+     },
+     Pic({"........", "..##....", "........", "........", "........", "........"})},
+    {"StrokeRect paints the outline inside the rect",
+     [](BView *v) { v->StrokeRect(BRect(1, 1, 5, 4)); },
+     Pic({"........", ".#####..", ".#...#..", ".#...#..", ".#####..", "........"})},
+    {"StrokeRect of a single row", [](BView *v) { v->StrokeRect(BRect(1, 2, 4, 2)); },
+     Pic({"........", "........", ".####...", "........", "........", "........"})},
+    {"StrokeRect in B_OP_INVERT touches each pixel once",
+     [](BView *v) {
+         v->SetDrawingMode(B_OP_INVERT);
+         v->StrokeRect(BRect(0, 0, 2, 2));
+     },
+     Pic({"###.....", "#.#.....", "###.....", "........", "........", "........"})},
+    {"StrokeLine horizontal, both ends", [](BView *v) { v->StrokeLine(BPoint(5, 1), BPoint(1, 1)); },
+     Pic({"........", ".#####..", "........", "........", "........", "........"})},
+    {"StrokeLine vertical, both ends", [](BView *v) { v->StrokeLine(BPoint(6, 1), BPoint(6, 4)); },
+     Pic({"........", "......#.", "......#.", "......#.", "......#.", "........"})},
+    {"StrokeLine diagonal", [](BView *v) { v->StrokeLine(BPoint(0, 0), BPoint(5, 5)); },
+     Pic({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#.."})},
+    {"StrokeLine anti-diagonal", [](BView *v) { v->StrokeLine(BPoint(5, 0), BPoint(0, 5)); },
+     Pic({".....#..", "....#...", "...#....", "..#.....", ".#......", "#......."})},
+    {"StrokeLine shallow slope has one pixel per column",
+     [](BView *v) { v->StrokeLine(BPoint(0, 0), BPoint(7, 2)); },
+     Pic({"##......", "..####..", "......##", "........", "........", "........"})},
+    {"StrokeLine single point", [](BView *v) { v->StrokeLine(BPoint(3, 3), BPoint(3, 3)); },
+     Pic({"........", "........", "........", "...#....", "........", "........"})},
+    {"StrokeLine rounds fractional ends to the nearest pixel",
+     [](BView *v) { v->StrokeLine(BPoint(0.6f, 1.4f), BPoint(3.4f, 1.2f)); },
+     Pic({"........", ".###....", "........", "........", "........", "........"})},
+    {"StrokeLine from the pen",
+     [](BView *v) {
+         v->MovePenTo(1, 0);
+         v->StrokeLine(BPoint(1, 2));
+         v->StrokeLine(BPoint(3, 2));
+     },
+     Pic({".#......", ".#......", ".###....", "........", "........", "........"})},
+    {"InvertRect inverts", [](BView *v) { v->InvertRect(BRect(0, 0, 1, 0)); },
+     Pic({"##......", "........", "........", "........", "........", "........"})},
+    {"InvertRect twice restores",
+     [](BView *v) {
+         v->FillRect(BRect(0, 0, 2, 2));
+         v->InvertRect(BRect(1, 1, 4, 4));
+         v->InvertRect(BRect(1, 1, 4, 4));
+     },
+     Pic({"###.....", "###.....", "###.....", "........", "........", "........"})},
+    {"InvertRect ignores the drawing mode",
+     [](BView *v) {
+         v->SetDrawingMode(B_OP_OVER);
+         v->InvertRect(BRect(0, 0, 0, 0));
+     },
+     Pic({"#.......", "........", "........", "........", "........", "........"})},
+    {"FillRegion paints every rect once",
+     [](BView *v) {
+         BRegion r(BRect(0, 0, 2, 1));
+         r.Include(BRect(1, 1, 4, 3));
+         r.Exclude(BRect(2, 2, 2, 2));
+         v->SetDrawingMode(B_OP_INVERT);
+         v->FillRegion(&r);
+     },
+     Pic({"###.....", "#####...", ".#.##...", ".####...", "........", "........"})},
+    {"ConstrainClippingRegion limits drawing",
+     [](BView *v) {
+         BRegion clip(BRect(0, 0, 1, 5));
+         clip.Include(BRect(5, 2, 7, 2));
+         v->ConstrainClippingRegion(&clip);
+         v->FillRect(BRect(0, 1, 7, 3));
+     },
+     Pic({"........", "##......", "##...###", "##......", "........", "........"})},
+    {"ConstrainClippingRegion(null) lifts the limit",
+     [](BView *v) {
+         BRegion clip(BRect(0, 0, 0, 0));
+         v->ConstrainClippingRegion(&clip);
+         v->ConstrainClippingRegion(nullptr);
+         v->FillRect(BRect(0, 0, 7, 0));
+     },
+     Pic({"########", "........", "........", "........", "........", "........"})},
+    {"an empty clipping region hides everything",
+     [](BView *v) {
+         BRegion clip;
+         v->ConstrainClippingRegion(&clip);
+         v->FillRect(BRect(0, 0, 7, 5));
+     },
+     Pic({"........", "........", "........", "........", "........", "........"})},
+};
+
+class DrawTable : public ::testing::TestWithParam<DrawCase> {};
+
+TEST_P(DrawTable, MatchesPicture)
+{
+    Canvas c(8, 6);
+    GetParam().draw(c.view);
+    EXPECT_EQ(c.Picture(), GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, DrawTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DrawCase> &info) {
+                             std::string n;
+                             for (const char *p = info.param.name; *p; p++)
+                                 n += isalnum((unsigned char)*p) ? *p : '_';
+                             return n;
+                         });
+
+// --- CopyBits ---------------------------------------------------------------------------------
+
+// A 6×6 canvas whose pixel (x, y) holds a unique colour, so that every moved pixel is traceable.
+rgb_color Tag(int x, int y)
+{
+    return make_color(10 + x * 20, 10 + y * 20, 99);
+}
+
+void FillTags(Canvas &c)
+{
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) {
+            c.view->SetHighColor(Tag(x, y));
+            c.view->FillRect(BRect(x, y, x, y));
+        }
+}
+
+struct CopyCase {
+    const char *name;
+    BRect source, dest;
+};
+
+TEST(CopyBits, OverlappingMovesInAllFourDirections)
+{
+    const CopyCase cases[] = {
+        {"down", BRect(1, 0, 4, 3), BRect(1, 2, 4, 5)},
+        {"up", BRect(1, 2, 4, 5), BRect(1, 0, 4, 3)},
+        {"right", BRect(0, 1, 3, 4), BRect(2, 1, 5, 4)},
+        {"left", BRect(2, 1, 5, 4), BRect(0, 1, 3, 4)},
+        {"diagonal down-right", BRect(0, 0, 3, 3), BRect(1, 1, 4, 4)},
+        {"diagonal up-left", BRect(1, 1, 4, 4), BRect(0, 0, 3, 3)},
+    };
+    for (const CopyCase &k : cases) {
+        Canvas c(6, 6);
+        FillTags(c);
+        c.view->CopyBits(k.source, k.dest);
+        int mx = (int)(k.dest.left - k.source.left), my = (int)(k.dest.top - k.source.top);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 6; x++) {
+                rgb_color want = k.dest.Contains(BPoint(x, y)) ? Tag(x - mx, y - my) : Tag(x, y);
+                ASSERT_EQ(c.bitmap.PixelAt(x, y), want) << k.name << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(CopyBits, KeepsPixelsOutsideTheClippingAndTheSurface)
+{
+    Canvas c(6, 6);
+    FillTags(c);
+    BRegion clip(BRect(0, 0, 5, 5));
+    clip.Exclude(BRect(3, 3, 3, 3));  // a hole makes the destination several rectangles
+    c.view->ConstrainClippingRegion(&clip);
+    // Part of the source lies left of the surface: those destination pixels stay as they were.
+    c.view->CopyBits(BRect(-2, 2, 3, 4), BRect(0, 1, 5, 3));
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) {
+            bool moved = y >= 1 && y <= 3 && x >= 2 && !(x == 3 && y == 3);
+            rgb_color want = moved ? Tag(x - 2, y + 1) : Tag(x, y);
+            ASSERT_EQ(c.bitmap.PixelAt(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(CopyBits, DifferentSizesScale)
+{
+    Canvas c(8, 6);
+    c.view->FillRect(BRect(0, 0, 1, 0));
+    c.view->CopyBits(BRect(0, 0, 1, 0), BRect(0, 2, 3, 3));
+    EXPECT_EQ(c.Picture(), Pic({"##......", "........", "####....", "####....", "........", "........"}));
+}
+
+// --- DrawBitmap -------------------------------------------------------------------------------
+
+TEST(DrawBitmap, CopiesTheSourceRectAtItsOffset)
+{
+    BBitmap source(BRect(0, 0, 5, 5), B_BITMAP_ACCEPTS_VIEWS, B_RGB32);
+    BView *sv = new BView(source.Bounds(), "source", 0, 0);
+    source.AddChild(sv);
+    source.Lock();
+    sv->SetHighColor(Canvas::kBack);
+    sv->FillRect(source.Bounds());
+    sv->SetHighColor(Canvas::kPen);
+    sv->FillRect(BRect(2, 2, 3, 2));  // inside the source rect
+    sv->FillRect(BRect(4, 4, 5, 5));  // outside it: must not appear
+    source.Unlock();
+
+    Canvas c(8, 6);
+    c.view->DrawBitmap(&source, BRect(2, 1, 3, 3), BRect(5, 0, 6, 2));
+    EXPECT_EQ(c.Picture(), Pic({"........", ".....##.", "........", "........", "........", "........"}));
+
+    c.Clear();
+    c.view->DrawBitmap(&source, BPoint(1, 0));  // whole bitmap at a point
+    EXPECT_EQ(c.Picture(), Pic({"........", "........", "...##...", "........", ".....##.", ".....##."}));
+}
+
+TEST(DrawBitmap, ScalesToTheDestination)
+{
+    BBitmap source(BRect(0, 0, 1, 0), B_BITMAP_ACCEPTS_VIEWS, B_RGB32);
+    BView *sv = new BView(source.Bounds(), "source", 0, 0);
+    source.AddChild(sv);
+    source.Lock();
+    sv->SetHighColor(Canvas::kPen);
+    sv->FillRect(BRect(0, 0, 0, 0));
+    source.Unlock();
+    Canvas c(8, 6);
+    c.view->DrawBitmap(&source, source.Bounds(), BRect(0, 0, 3, 1));
+    EXPECT_EQ(c.Picture(), Pic({"##......", "##......", "........", "........", "........", "........"}));
+}
+
+// --- child views ------------------------------------------------------------------------------
+
+TEST(ChildView, DrawsAtItsOffsetAndInsideItsFrame)
+{
+    Canvas c(8, 6);
+    BView *child = new BView(BRect(2, 1, 5, 3), "child", 0, 0);
+    c.view->AddChild(child);
+    BView *grandchild = new BView(BRect(1, 1, 10, 10), "grandchild", 0, 0);
+    child->AddChild(grandchild);
+    child->SetHighColor(Canvas::kPen);
+    child->FillRect(BRect(0, 0, 0, 0));
+    grandchild->SetHighColor(Canvas::kPen);
+    // Reaches far outside the child: cut to the child's frame.
+    grandchild->FillRect(BRect(1, 0, 100, 100));
+    EXPECT_EQ(c.Picture(), Pic({"........", "..#.....", "....##..", "....##..", "........", "........"}));
+
+    c.Clear();
+    child->MoveTo(0, 0);
+    child->FillRect(BRect(0, 0, 0, 0));
+    EXPECT_EQ(c.Picture(), Pic({"#.......", "........", "........", "........", "........", "........"}));
+
+    c.Clear();
+    child->Hide();
+    child->FillRect(BRect(0, 0, 3, 3));
+    EXPECT_EQ(c.Picture(), Pic({"........", "........", "........", "........", "........", "........"}));
+}
+
+TEST(ChildView, ClippingRegionIsInViewCoordinatesAndDoesNotLimitChildren)
+{
+    Canvas c(8, 6);
+    BView *child = new BView(BRect(4, 0, 7, 5), "child", 0, 0);
+    c.view->AddChild(child);
+    BRegion clip(BRect(0, 0, 0, 0));
+    child->ConstrainClippingRegion(&clip);
+    BRegion got;
+    child->GetClippingRegion(&got);
+    EXPECT_EQ(got.Frame(), BRect(0, 0, 0, 0));
+    child->SetHighColor(Canvas::kPen);
+    child->FillRect(child->Bounds());
+    BRegion parentClip(BRect(0, 0, 0, 0));
+    c.view->ConstrainClippingRegion(&parentClip);
+    BView *other = new BView(BRect(1, 5, 2, 5), "other", 0, 0);
+    c.view->AddChild(other);
+    other->SetHighColor(Canvas::kPen);
+    other->FillRect(other->Bounds());
+    EXPECT_EQ(c.Picture(), Pic({"....#...", "........", "........", "........", "........", ".##....."}));
+}
+
+}  // namespace
