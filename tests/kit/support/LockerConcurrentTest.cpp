@@ -1,0 +1,168 @@
+// BLocker: recursion, ownership, timeouts, exclusion and fairness.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "kit/kernel/OS.h"
+#include "kit/support/Locker.h"
+#include "tests/kit/kernel/support/TestThread.h"
+
+namespace {
+
+using test::kPatience;
+using test::kShortWatch;
+using test::TestThread;
+
+TEST(LockerTest, IsRecursiveAndKnowsItsOwner)
+{
+    BLocker locker("recursive");
+    EXPECT_STREQ(locker.Name(), "recursive");
+    EXPECT_FALSE(locker.IsLocked());
+    EXPECT_EQ(locker.LockingThread(), -1);
+    ASSERT_TRUE(locker.Lock());
+    ASSERT_TRUE(locker.Lock());
+    EXPECT_EQ(locker.LockWithTimeout(0), B_OK);
+    EXPECT_EQ(locker.CountLocks(), 3);
+    EXPECT_TRUE(locker.IsLocked());
+    EXPECT_EQ(locker.LockingThread(), find_thread(nullptr));
+
+    bool lockedThere = true;
+    thread_id ownerSeen = -1;
+    status_t tryThere = B_OK;
+    TestThread other([&] {
+        lockedThere = locker.IsLocked();
+        ownerSeen = locker.LockingThread();
+        tryThere = locker.LockWithTimeout(1000);
+    });
+    other.Join();
+    EXPECT_FALSE(lockedThere) << "IsLocked must mean: locked by the calling thread";
+    EXPECT_EQ(ownerSeen, find_thread(nullptr));
+    EXPECT_EQ(tryThere, B_TIMED_OUT);
+
+    locker.Unlock();
+    locker.Unlock();
+    EXPECT_TRUE(locker.IsLocked()) << "still held once";
+    locker.Unlock();
+    EXPECT_FALSE(locker.IsLocked());
+    EXPECT_EQ(locker.CountLocks(), 0);
+    EXPECT_EQ(locker.LockingThread(), -1);
+}
+
+TEST(LockerTest, AWaiterGetsTheLockWhenItIsFreed)
+{
+    BLocker locker;
+    locker.Lock();
+    port_id done = create_port(1, "done");
+    status_t result = B_ERROR;
+    TestThread waiter([&] {
+        result = locker.LockWithTimeout(kPatience);
+        write_port(done, 0, nullptr, 0);
+        if (result == B_OK)
+            locker.Unlock();
+    });
+    int32 code;
+    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kShortWatch), B_TIMED_OUT)
+        << "the waiter got in while the lock was held";
+    locker.Unlock();
+    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
+    waiter.Join();
+    EXPECT_EQ(result, B_OK);
+    delete_port(done);
+}
+
+TEST(LockerTest, ATimedOutWaiterLeavesTheLineIntact)
+{
+    BLocker locker;
+    locker.Lock();
+    status_t first = B_OK, second = B_ERROR;
+    port_id done = create_port(1, "done");
+    TestThread quitter([&] { first = locker.LockWithTimeout(1000); });
+    quitter.Join();
+    TestThread patient([&] {
+        second = locker.LockWithTimeout(kPatience);
+        write_port(done, 0, nullptr, 0);
+        if (second == B_OK)
+            locker.Unlock();
+    });
+    locker.Unlock();
+    int32 code;
+    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
+    patient.Join();
+    EXPECT_EQ(first, B_TIMED_OUT);
+    EXPECT_EQ(second, B_OK) << "a waiter that gave up must not swallow the hand-over";
+    delete_port(done);
+}
+
+TEST(LockerTest, ExcludesOtherThreads)
+{
+    BLocker locker;
+    int inside = 0, maxInside = 0;
+    long total = 0;
+    {
+        std::vector<std::unique_ptr<TestThread>> threads;
+        for (int t = 0; t < 4; t++) {
+            threads.push_back(std::make_unique<TestThread>([&] {
+                for (int i = 0; i < 2000; i++) {
+                    locker.Lock();
+                    locker.Lock();
+                    inside++;
+                    maxInside = std::max(maxInside, inside);
+                    total++;
+                    inside--;
+                    locker.Unlock();
+                    locker.Unlock();
+                }
+            }));
+        }
+    }
+    EXPECT_EQ(maxInside, 1);
+    EXPECT_EQ(total, 8000);
+}
+
+TEST(LockerTest, AThreadThatRelocksAtOnceCannotStarveAWaiter)
+{
+    BLocker locker;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> waiting{false};
+    port_id started = create_port(1, "started");
+    long roundsWhileWaiting = 0;
+    TestThread greedy([&] {
+        locker.Lock();
+        write_port(started, 0, nullptr, 0);
+        while (!stop.load()) {
+            locker.Unlock();
+            locker.Lock();  // straight back, like a loop between two messages
+            if (waiting.load())
+                roundsWhileWaiting++;
+        }
+        locker.Unlock();
+    });
+    int32 code;
+    ASSERT_EQ(read_port_etc(started, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
+    // The lock is handed over in order, so the waiter gets it at the greedy thread's next Unlock
+    // once it is in line (a few rounds may pass while it gets there).
+    waiting = true;
+    EXPECT_EQ(locker.LockWithTimeout(kPatience), B_OK);
+    stop = true;
+    locker.Unlock();
+    greedy.Join();
+    EXPECT_LT(roundsWhileWaiting, 10000) << "the waiter was overtaken again and again";
+    delete_port(started);
+}
+
+TEST(LockerTest, AutolockHoldsForItsScope)
+{
+    BLocker locker;
+    {
+        BAutolock lock(locker);
+        EXPECT_TRUE(lock.IsLocked());
+        EXPECT_TRUE(locker.IsLocked());
+    }
+    EXPECT_FALSE(locker.IsLocked());
+    BAutolock none(static_cast<BLocker *>(nullptr));
+    EXPECT_FALSE(none.IsLocked());
+}
+
+}  // namespace
