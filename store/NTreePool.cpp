@@ -10,6 +10,17 @@
 
 #include "store/NTree.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+// A slot on the free list is poisoned, so that a use after delete is caught even though the slot
+// is not handed back to the allocator.
+#define POOL_POISON(p, size) ASAN_POISON_MEMORY_REGION(p, size)
+#define POOL_UNPOISON(p, size) ASAN_UNPOISON_MEMORY_REGION(p, size)
+#else
+#define POOL_POISON(p, size) ((void)(p), (void)(size))
+#define POOL_UNPOISON(p, size) ((void)(p), (void)(size))
+#endif
+
 namespace {
 
 constexpr int32 kBlockSlots = 128;
@@ -65,11 +76,13 @@ void *SlotPool::TakeLocked()
 {
     if (fFree) {
         FreeSlot *slot = fFree;
+        POOL_UNPOISON(slot, fSize);
         fFree = slot->next;
         return slot;
     }
     if (fLeft == 0) {
         fBlock = static_cast<char *>(::operator new(fSize * kBlockSlots));
+        fBlocks.push_back(fBlock);
         fLeft = kBlockSlots;
     }
     void *slot = fBlock;
@@ -92,6 +105,7 @@ void SlotPool::Give(void *slot)
     FreeSlot *freed = static_cast<FreeSlot *>(slot);
     freed->next = fFree;
     fFree = freed;
+    POOL_POISON(freed, fSize);
 }
 
 void *SlotPool::TakeChain(int32 count)
@@ -108,20 +122,23 @@ void *SlotPool::TakeChain(int32 count)
 
 SlotPool &InnerPool()
 {
-    static SlotPool pool(sizeof(ntree));
-    return pool;
+    // Never destroyed: slots stay in use until the very end of the process.
+    static SlotPool *pool = new SlotPool(sizeof(ntree));
+    return *pool;
 }
 
 SlotPool &LeafPool()
 {
-    static SlotPool pool(sizeof(ndata));
-    return pool;
+    // Never destroyed: slots stay in use until the very end of the process.
+    static SlotPool *pool = new SlotPool(sizeof(ndata));
+    return *pool;
 }
 
 SlotPool &PlacePool()
 {
-    static SlotPool pool(sizeof(nplace));
-    return pool;
+    // Never destroyed: slots stay in use until the very end of the process.
+    static SlotPool *pool = new SlotPool(sizeof(nplace));
+    return *pool;
 }
 
 char *LeafArena::TakeRun(int32 size, int32 wanted, int32 *got)
@@ -154,8 +171,8 @@ void LeafArena::Release(char *buffer)
 
 LeafArena &LeafArena::Shared()
 {
-    static LeafArena arena;
-    return arena;
+    static LeafArena *arena = new LeafArena();
+    return *arena;
 }
 
 // Every node and place is allocated from its pool, whoever creates it.

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 #include "kit/support/SupportDefs.h"
 
@@ -39,6 +40,7 @@ private:
     FreeSlot *fFree = nullptr;
     char *fBlock = nullptr;  // current block; fLeft slots of it not yet handed out
     int32 fLeft = 0;
+    std::vector<char *> fBlocks;  // every block, kept for the life of the process
     const std::size_t fSize;
 };
 
