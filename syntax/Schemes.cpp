@@ -158,6 +158,16 @@ void MakeSchemes()
     std::call_once(once, BuildSchemes);
 }
 
+rgb_color *PickScheme(int32 option)
+{
+    MakeSchemes();
+    if (option < SCHEME_DARK)
+        option = SCHEME_DARK;
+    if (option > SCHEME_DULL)
+        option = SCHEME_DULL;
+    return schemetab[option];
+}
+
 void FitTextColors(rgb_color *scheme)
 {
     const rgb_color background = scheme[PAL_BACKGROUND];

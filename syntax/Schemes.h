@@ -41,6 +41,10 @@ rgb_color rcol();
 // Builds the three schemes on the first call; later calls return at once. Callable from any thread.
 void MakeSchemes();
 
+// The scheme of a Background option: the option clamped to 0 to 2 picks the entry of schemetab. Makes the
+// schemes first when needed.
+rgb_color *PickScheme(int32 option);
+
 // Sets entries 0 to 29 of scheme to text colours that are readable on its background entry
 // (PAL_BACKGROUND): the Light or Dark scheme's token colours, whichever suits that background, darkened or
 // lightened until each has a contrast ratio of at least 4.5:1 with it. The Dull scheme's text colours are
