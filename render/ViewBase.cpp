@@ -189,7 +189,8 @@ int32 ViewBase::Place(float x, float y)
         float mx, my;
         Locate(mx, my, mid);
         // Before the point: on a line above the point's line, or on its line band and left of it.
-        if (my < y && (my <= y - lineHeight || mx < x))
+        // A band runs from its top row (included) to the next band's top.
+        if (my <= y && (my <= y - lineHeight || mx < x))
             lo = mid;
         else
             hi = mid;
@@ -201,10 +202,19 @@ int32 ViewBase::Place(float x, float y)
         lastX = mx;
         lastY = my;
     }
-    // Round to the nearer gap when the next position is on the same line band.
+    // Round to the nearer gap when the next position is on the same line band. When it starts
+    // the point's line instead, the point lies left of that line's first character: the answer is
+    // the line start, not the end of the line above. The text's last position is the furthest.
     float nx, ny;
     Locate(nx, ny, lo + 1);
-    if (ny == lastY && lastX - x < x - nx)
-        return lo + 1;
-    return lo;
+    int32 result = lo;
+    if (ny == lastY) {
+        if (lastX - x < x - nx)
+            result = lo + 1;
+    } else if (ny <= y && y < ny + lineHeight) {
+        result = lo + 1;
+    }
+    if (result > tree->len - 1)
+        result = tree->len - 1;
+    return result;
 }
