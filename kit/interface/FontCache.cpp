@@ -17,11 +17,21 @@ namespace font_detail {
 
 namespace {
 
-std::mutex sCacheLock;  // guards the three maps below
-std::map<std::pair<std::string, int>, Face *> sFaces;
-std::map<std::pair<const Face *, float>, SizedFace *> sSized;
-std::map<std::tuple<const SizedFace *, float, float, bool>, DrawFace *> sDrawn;
-Face *sToyFace;  // used only when no font at all is installed
+// The cache lives until the process ends and is never destroyed, so that fonts stay usable from
+// other objects' destructors at exit.
+struct Cache {
+    std::mutex lock;  // guards everything below
+    std::map<std::pair<std::string, int>, Face *> faces;
+    std::map<std::pair<const Face *, float>, SizedFace *> sized;
+    std::map<std::tuple<const SizedFace *, float, float, bool>, DrawFace *> drawn;
+    Face *toyFace = nullptr;  // used only when no font at all is installed
+};
+
+Cache &TheCache()
+{
+    static Cache *cache = new Cache();
+    return *cache;
+}
 
 cairo_font_options_t *NewOptions(bool antialias)
 {
@@ -36,17 +46,18 @@ cairo_font_options_t *NewOptions(bool antialias)
 
 const Face *FaceFor(const StyleInfo *style)
 {
+    Cache &cache = TheCache();
     if (!style) {
-        if (!sToyFace) {
-            sToyFace = new Face();
-            sToyFace->face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                                        CAIRO_FONT_WEIGHT_NORMAL);
+        if (!cache.toyFace) {
+            cache.toyFace = new Face();
+            cache.toyFace->face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                                                             CAIRO_FONT_WEIGHT_NORMAL);
         }
-        return sToyFace;
+        return cache.toyFace;
     }
     auto key = std::make_pair(style->file, style->index);
-    auto it = sFaces.find(key);
-    if (it != sFaces.end())
+    auto it = cache.faces.find(key);
+    if (it != cache.faces.end())
         return it->second;
     // Only the file is given to cairo: the face's rendering then follows our font options rather
     // than whatever the local fontconfig settings say.
@@ -57,7 +68,7 @@ const Face *FaceFor(const StyleInfo *style)
     face->face = cairo_ft_font_face_create_for_pattern(p);
     face->fixed = style->fixed;
     FcPatternDestroy(p);
-    sFaces[key] = face;
+    cache.faces[key] = face;
     return face;
 }
 
@@ -118,11 +129,12 @@ const SizedFace *GetSized(const char *family, const char *style, float size)
     const StyleInfo *s = f ? FindStyle(*f, style) : nullptr;
     if (f && !s)
         s = ClosestStyle(*f, false, false);
-    std::lock_guard<std::mutex> guard(sCacheLock);
+    Cache &cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
     const Face *face = FaceFor(s);
     auto key = std::make_pair(face, size);
-    auto it = sSized.find(key);
-    if (it != sSized.end())
+    auto it = cache.sized.find(key);
+    if (it != cache.sized.end())
         return it->second;
     SizedFace *sized = new SizedFace();
     sized->face = face;
@@ -138,17 +150,18 @@ const SizedFace *GetSized(const char *family, const char *style, float size)
     const SizedFace::Page &ascii = sized->BuildPage(0);
     sized->fixed = face->fixed || std::all_of(ascii.advance + 0x21, ascii.advance + 0x7F,
                                               [&](float a) { return a == ascii.advance[0x20] && a > 0; });
-    sSized[key] = sized;
+    cache.sized[key] = sized;
     return sized;
 }
 
 const DrawFace *GetDrawn(const SizedFace *sized, float shear, float rotation, uint32 flags)
 {
     bool antialias = !(flags & B_DISABLE_ANTIALIASING);
-    std::lock_guard<std::mutex> guard(sCacheLock);
+    Cache &cache = TheCache();
+    std::lock_guard<std::mutex> guard(cache.lock);
     auto key = std::make_tuple(sized, shear, rotation, antialias);
-    auto it = sDrawn.find(key);
-    if (it != sDrawn.end())
+    auto it = cache.drawn.find(key);
+    if (it != cache.drawn.end())
         return it->second;
     DrawFace *d = new DrawFace();
     d->sized = sized;
@@ -169,7 +182,7 @@ const DrawFace *GetDrawn(const SizedFace *sized, float shear, float rotation, ui
     }
     d->dx = std::cos(rotation * std::numbers::pi / 180);
     d->dy = -std::sin(rotation * std::numbers::pi / 180);
-    sDrawn[key] = d;
+    cache.drawn[key] = d;
     return d;
 }
 

@@ -255,3 +255,12 @@ bool update_font_families(bool)
 {
     return false;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig (2.14) loses a few small blocks while parsing its configuration in FcInit; they are
+// not ours to free. LeakSanitizer asks for this list when it starts.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
