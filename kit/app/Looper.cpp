@@ -124,11 +124,17 @@ void BLooper::Quit()
         return;
     }
     thread_id loop = fThread.load();
+    if (find_thread(nullptr) == loop) {
+        RequestLoopEnd();  // the loop ends after the current message and deletes the looper
+        return;
+    }
+    // Holding the lock keeps the loop from finishing (and deleting the looper) while this thread
+    // still touches it; the last Unlock below is the last touch.
+    if (!fLock.IsLocked())
+        fLock.Lock();
     RequestLoopEnd();
-    if (find_thread(nullptr) == loop)
-        return;  // the loop ends after the current message and deletes the looper
-    // The loop must be able to take the lock to finish.
-    while (fLock.IsLocked())
+    int32 count = fLock.CountLocks();
+    for (int32 i = 0; i < count; i++)
         fLock.Unlock();
     status_t exitValue;
     wait_for_thread(loop, &exitValue);

@@ -79,7 +79,7 @@ TEST(MessageFlattenTest, EveryFieldTypeRoundTrips)
             ASSERT_EQ(original.FindData(name, type, j, &a, &sa), B_OK);
             ASSERT_EQ(back.FindData(name, type, j, &b, &sb), B_OK);
             ASSERT_EQ(sa, sb) << name << "[" << j << "]";
-            EXPECT_EQ(memcmp(a, b, sa), 0) << name << "[" << j << "]";
+            EXPECT_TRUE(sa == 0 || memcmp(a, b, sa) == 0) << name << "[" << j << "]";
         }
     }
     // And through the typed finders.

@@ -1,0 +1,411 @@
+// BLooper: order and exclusion with many posters, Lock from outside, a handler draining its own
+// queue, quitting from any thread, full queues, handlers and messengers.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "kit/app/Handler.h"
+#include "kit/app/Looper.h"
+#include "kit/app/Message.h"
+#include "kit/app/Messenger.h"
+#include "support/Signal.h"
+#include "tests/kit/kernel/support/TestThread.h"
+
+namespace {
+
+using test::Signal;
+using test::TestThread;
+
+// A looper whose handling is a function of the test, and that reports its own deletion.
+class TestLooper : public BLooper {
+public:
+    TestLooper(std::function<void(TestLooper *, BMessage *)> handle, Signal *deleted = nullptr,
+               int32 capacity = B_LOOPER_PORT_DEFAULT_CAPACITY)
+        : BLooper("test looper", B_NORMAL_PRIORITY, capacity), fHandle(std::move(handle)),
+          fDeleted(deleted)
+    {
+    }
+    ~TestLooper() override
+    {
+        if (fDeleted != nullptr)
+            fDeleted->Fire();
+    }
+    void MessageReceived(BMessage *message) override { fHandle(this, message); }
+    bool QuitRequested() override { return allowQuit.load(); }
+
+    std::atomic<bool> allowQuit{true};
+
+private:
+    std::function<void(TestLooper *, BMessage *)> fHandle;
+    Signal *fDeleted;
+};
+
+// Ends a running looper from the test's thread (Quit waits until it has deleted itself).
+void quit(BLooper *looper)
+{
+    ASSERT_TRUE(looper->Lock());
+    looper->Quit();
+}
+
+TEST(LooperTest, ManyPostersEachArriveInOrderAndOneAtATime)
+{
+    const int kPosters = 4, kEach = 500;
+    std::vector<std::vector<int32>> seen(kPosters);
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    Signal done;
+    auto *looper = new TestLooper(
+        [&](TestLooper *self, BMessage *m) {
+            if (inside.fetch_add(1) != 0)
+                overlaps++;
+            EXPECT_TRUE(self->IsLocked()) << "handling must happen under the looper's lock";
+            EXPECT_EQ(self->CurrentMessage(), m);
+            int32 poster = -1, seq = -1;
+            if (m->what == 'item' && m->FindInt32("poster", &poster) == B_OK &&
+                m->FindInt32("seq", &seq) == B_OK)
+                seen[poster].push_back(seq);
+            inside--;
+            if (m->what == 'done')
+                done.Fire();
+        },
+        nullptr, 16);  // a small queue, so that posters also wait for room
+    ASSERT_GE(looper->Run(), 0);
+    {
+        std::vector<std::unique_ptr<TestThread>> posters;
+        for (int p = 0; p < kPosters; p++) {
+            posters.push_back(std::make_unique<TestThread>([=] {
+                BMessage m('item');
+                m.AddInt32("poster", p);
+                m.AddInt32("seq", 0);
+                for (int32 i = 0; i < kEach; i++) {
+                    m.ReplaceInt32("seq", i);
+                    EXPECT_EQ(looper->PostMessage(&m), B_OK);
+                }
+            }));
+        }
+    }
+    looper->PostMessage('done');
+    ASSERT_TRUE(done.Wait());
+    EXPECT_EQ(overlaps.load(), 0);
+    ASSERT_TRUE(looper->Lock());
+    for (int p = 0; p < kPosters; p++) {
+        ASSERT_EQ(seen[p].size(), size_t(kEach)) << "poster " << p;
+        for (int32 i = 0; i < kEach; i++)
+            ASSERT_EQ(seen[p][i], i) << "poster " << p << " out of order";
+    }
+    looper->Quit();
+}
+
+TEST(LooperTest, LockFromAnotherThreadWaitsForTheHandlerAndKeepsTheNextOut)
+{
+    Signal entered, release, nextRan, locked, unlock;
+    auto *looper = new TestLooper([&](TestLooper *, BMessage *m) {
+        if (m->what == 'slow') {
+            entered.Fire();
+            EXPECT_TRUE(release.Wait());
+        } else if (m->what == 'next') {
+            nextRan.Fire();
+        }
+    });
+    looper->Run();
+    looper->PostMessage('slow');
+    looper->PostMessage('next');
+    ASSERT_TRUE(entered.Wait());
+    TestThread outsider([&] {
+        ASSERT_TRUE(looper->Lock());
+        locked.Fire();
+        EXPECT_TRUE(unlock.Wait());
+        looper->Unlock();
+    });
+    EXPECT_TRUE(locked.Quiet()) << "Lock got in while a message was being handled";
+    release.Fire();
+    ASSERT_TRUE(locked.Wait());
+    EXPECT_TRUE(nextRan.Quiet()) << "the loop handled a message while another thread held the lock";
+    unlock.Fire();
+    EXPECT_TRUE(nextRan.Wait());
+    outsider.Join();
+    quit(looper);
+}
+
+TEST(LooperTest, AHandlerDrainingItsQueueSeesEveryPendingMessageInOrder)
+{
+    const int32 kPending = 50;
+    Signal entered, release, drained, later;
+    std::vector<int32> drainedSeqs;
+    int32 countAtStart = -1;
+    BMessage *secondItem = nullptr;
+    auto *looper = new TestLooper([&](TestLooper *self, BMessage *m) {
+        if (m->what == 'gate') {
+            entered.Fire();
+            EXPECT_TRUE(release.Wait());
+            // Handle the current message, then take the rest from the queue, as a document does.
+            BMessageQueue *queue = self->MessageQueue();
+            countAtStart = queue->CountMessages();
+            secondItem = queue->FindMessage('item', 1);
+            while (BMessage *next = queue->FindMessage(int32(0))) {
+                int32 seq = -1;
+                next->FindInt32("seq", &seq);
+                drainedSeqs.push_back(seq);
+                queue->RemoveMessage(next);
+                delete next;
+            }
+            EXPECT_TRUE(queue->IsEmpty());
+            drained.Fire();
+        } else if (m->what == 'late') {
+            later.Fire();
+        } else {
+            ADD_FAILURE() << "a drained message was handled again";
+        }
+    });
+    looper->Run();
+    looper->PostMessage('gate');
+    ASSERT_TRUE(entered.Wait());
+    for (int32 i = 0; i < kPending; i++) {
+        BMessage item('item');
+        item.AddInt32("seq", i);
+        ASSERT_EQ(looper->PostMessage(&item), B_OK);
+    }
+    release.Fire();
+    ASSERT_TRUE(drained.Wait());
+    looper->PostMessage('late');
+    EXPECT_TRUE(later.Wait()) << "the loop must go on after a drain";
+    ASSERT_TRUE(looper->Lock());
+    EXPECT_EQ(countAtStart, kPending);
+    ASSERT_NE(secondItem, nullptr);
+    ASSERT_EQ(drainedSeqs.size(), size_t(kPending));
+    for (int32 i = 0; i < kPending; i++)
+        EXPECT_EQ(drainedSeqs[i], i);
+    looper->Quit();
+}
+
+TEST(LooperTest, QuitFromAnotherThreadEndsTheLoopAndFreesEverything)
+{
+    Signal entered, release, deleted;
+    std::atomic<int> handled{0};
+    auto *looper = new TestLooper(
+        [&](TestLooper *, BMessage *m) {
+            handled++;
+            if (m->what == 'busy') {
+                entered.Fire();
+                EXPECT_TRUE(release.Wait());
+            }
+        },
+        &deleted);
+    looper->Run();
+    looper->PostMessage('busy');
+    ASSERT_TRUE(entered.Wait());
+    // Messages still queued when the looper goes are freed (AddressSanitizer checks).
+    for (int i = 0; i < 100; i++) {
+        BMessage m('left');
+        m.AddString("payload", std::string(100, 'x'));
+        looper->PostMessage(&m);
+    }
+    BMessenger messenger(looper);
+    std::atomic<bool> quitReturned{false};
+    TestThread quitter([&] {
+        looper->Quit();
+        quitReturned = true;
+    });
+    EXPECT_TRUE(deleted.Quiet()) << "the looper went while its handler was running";
+    EXPECT_FALSE(quitReturned.load());
+    release.Fire();
+    quitter.Join();
+    EXPECT_TRUE(quitReturned.load());
+    EXPECT_TRUE(deleted.Wait()) << "Quit returned before the looper was deleted";
+    EXPECT_EQ(handled.load(), 1) << "messages after Quit must not be handled";
+    EXPECT_FALSE(messenger.IsValid());
+    BMessage late('late');
+    EXPECT_EQ(messenger.SendMessage(&late), B_BAD_PORT_ID);
+}
+
+TEST(LooperTest, QuitFromTheLoopThreadAndQuitRequested)
+{
+    Signal deleted, answered;
+    auto *looper = new TestLooper(
+        [&](TestLooper *self, BMessage *m) {
+            if (m->what == 'ping')
+                answered.Fire();
+            if (m->what == 'stop')
+                self->Quit();
+        },
+        &deleted);
+    looper->allowQuit = false;
+    looper->Run();
+    BMessenger messenger(nullptr, looper);
+    ASSERT_TRUE(messenger.IsValid());
+    EXPECT_EQ(messenger.SendMessage(B_QUIT_REQUESTED), B_OK);
+    EXPECT_EQ(messenger.SendMessage('ping'), B_OK);
+    EXPECT_TRUE(answered.Wait()) << "a refused B_QUIT_REQUESTED must leave the loop running";
+    EXPECT_TRUE(deleted.Quiet());
+    EXPECT_EQ(messenger.SendMessage('stop'), B_OK);
+    EXPECT_TRUE(deleted.Wait());
+    EXPECT_FALSE(messenger.IsValid());
+
+    Signal deleted2;
+    auto *second = new TestLooper([](TestLooper *, BMessage *) {}, &deleted2);
+    second->Run();
+    second->PostMessage(B_QUIT_REQUESTED);
+    EXPECT_TRUE(deleted2.Wait()) << "an accepted B_QUIT_REQUESTED ends the looper";
+}
+
+TEST(LooperTest, ALooperThatNeverRanGoesAtQuitWithItsMessages)
+{
+    Signal deleted;
+    auto *looper = new TestLooper([](TestLooper *, BMessage *) {}, &deleted);
+    BMessage m('wait');
+    m.AddString("text", "queued, never handled");
+    looper->PostMessage(&m);
+    looper->PostMessage('more');
+    EXPECT_EQ(looper->MessageQueue()->CountMessages(), 2);
+    looper->Quit();
+    EXPECT_TRUE(deleted.Wait());
+
+    auto *direct = new TestLooper([](TestLooper *, BMessage *) {});
+    direct->PostMessage(&m);
+    delete direct;
+}
+
+TEST(LooperTest, AFullQueueMakesAPosterWaitButNeverTheLoopItself)
+{
+    Signal entered, release, posted, selfPosted;
+    std::atomic<int> handled{0};
+    auto *looper = new TestLooper(
+        [&](TestLooper *self, BMessage *m) {
+            handled++;
+            if (m->what == 'gate') {
+                entered.Fire();
+                EXPECT_TRUE(release.Wait());
+                // The loop posting to its own full queue must not wait for itself.
+                EXPECT_EQ(self->PostMessage('self'), B_OK);
+                selfPosted.Fire();
+            }
+        },
+        nullptr, 2);
+    looper->Run();
+    looper->PostMessage('gate');
+    ASSERT_TRUE(entered.Wait());
+    looper->PostMessage('fill');
+    looper->PostMessage('fill');
+    BMessenger messenger(nullptr, looper);
+    BMessage probe('prob');
+    EXPECT_EQ(messenger.SendMessage(&probe, nullptr, 0), B_WOULD_BLOCK);
+    EXPECT_EQ(messenger.SendMessage(&probe, nullptr, 1000), B_TIMED_OUT);
+    TestThread poster([&] {
+        EXPECT_EQ(looper->PostMessage('over'), B_OK);
+        posted.Fire();
+    });
+    EXPECT_TRUE(posted.Quiet()) << "a post to a full queue went through";
+    release.Fire();
+    EXPECT_TRUE(selfPosted.Wait());
+    EXPECT_TRUE(posted.Wait());
+    poster.Join();
+
+    // A thread holding the lock does not wait either (the loop could not make room).
+    ASSERT_TRUE(looper->Lock());
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(looper->PostMessage('lock'), B_OK);
+    looper->Unlock();
+    quit(looper);
+}
+
+TEST(LooperTest, MessagesForHandlers)
+{
+    struct Recorder : BHandler {
+        explicit Recorder(const char *name) : BHandler(name) {}
+        void MessageReceived(BMessage *m) override { received.push_back(m->what); }
+        std::vector<uint32> received;
+    };
+    Recorder first("first"), second("second"), stranger("stranger");
+    Signal done;
+    BMessage *detached = nullptr;
+    auto *looper = new TestLooper([&](TestLooper *self, BMessage *m) {
+        if (m->what == 'dtch')
+            detached = self->DetachCurrentMessage();
+        if (m->what == 'done')
+            done.Fire();
+    });
+    looper->AddHandler(&first);
+    looper->AddHandler(&second);
+    EXPECT_EQ(first.Looper(), looper);
+    EXPECT_EQ(looper->CountHandlers(), 3);  // the looper is its own first handler
+    EXPECT_EQ(looper->PostMessage('one', &first), B_OK);
+    EXPECT_EQ(looper->PostMessage('two', &second), B_OK);
+    EXPECT_EQ(looper->PostMessage('gone', &second), B_OK);
+    EXPECT_EQ(looper->PostMessage('xxxx', &stranger), B_MISMATCHED_VALUES);
+    BMessenger toFirst(&first);
+    EXPECT_EQ(toFirst.SendMessage('msgr'), B_OK);
+    status_t result = B_OK;
+    BMessenger bad(&stranger, nullptr, &result);
+    EXPECT_EQ(result, B_MISMATCHED_VALUES);
+    EXPECT_FALSE(bad.IsValid());
+    // Without a handler, a message goes to the preferred handler of the time it is handled.
+    looper->SetPreferredHandler(&first);
+    EXPECT_EQ(looper->PostMessage('pref'), B_OK);
+    looper->PostMessage('dtch', looper);
+    // A message queued for a handler that leaves before it is handled is dropped.
+    looper->RemoveHandler(&second);
+    looper->PostMessage('done', looper);
+    looper->Run();
+    ASSERT_TRUE(done.Wait());
+    ASSERT_TRUE(looper->Lock());
+    EXPECT_EQ(first.received, (std::vector<uint32>{'one', 'msgr', 'pref'}));
+    EXPECT_TRUE(second.received.empty());
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(detached->what, uint32('dtch'));
+    delete detached;  // the caller owns a detached message
+    looper->RemoveHandler(&first);
+    looper->Quit();
+}
+
+TEST(LooperTest, LooperForThreadFindsTheRunningLoop)
+{
+    Signal answered;
+    BLooper *seen = nullptr;
+    auto *looper = new TestLooper([&](TestLooper *, BMessage *) {
+        seen = BLooper::LooperForThread(find_thread(nullptr));
+        answered.Fire();
+    });
+    thread_id thread = looper->Run();
+    EXPECT_EQ(looper->Thread(), thread);
+    EXPECT_EQ(looper->Run(), B_ALREADY_RUNNING);
+    looper->PostMessage('who?');
+    ASSERT_TRUE(answered.Wait());
+    EXPECT_EQ(BLooper::LooperForThread(find_thread(nullptr)), nullptr);
+    looper->Lock();
+    EXPECT_EQ(seen, looper);
+    looper->Quit();
+}
+
+TEST(LooperTest, PostersRacingAQuitNeverCrashOrLeak)
+{
+    // Many rounds of posters hammering a looper while another thread quits it.
+    for (int round = 0; round < 20; round++) {
+        Signal deleted;
+        auto *looper = new TestLooper([](TestLooper *, BMessage *) {}, &deleted, 4);
+        looper->Run();
+        BMessenger messenger(nullptr, looper);
+        std::atomic<bool> stop{false};
+        {
+            std::vector<std::unique_ptr<TestThread>> posters;
+            for (int p = 0; p < 3; p++) {
+                posters.push_back(std::make_unique<TestThread>([&] {
+                    BMessage m('spam');
+                    m.AddString("text", "payload");
+                    while (!stop.load() && messenger.SendMessage(&m) == B_OK) {
+                    }
+                }));
+            }
+            TestThread quitter([&] { looper->Quit(); });
+            quitter.Join();
+            stop = true;
+        }
+        EXPECT_TRUE(deleted.Wait());
+        EXPECT_FALSE(messenger.IsValid());
+    }
+}
+
+}  // namespace
