@@ -2,10 +2,8 @@
 // app_info: what a running program tells about itself (BApplication::GetAppInfo).
 
 #include "kit/storage/EntryRef.h"
+#include "kit/storage/StorageDefs.h"  // B_MIME_TYPE_LENGTH
 #include "kit/support/SupportDefs.h"
-
-// The longest MIME type or application signature, with its NUL.
-const size_t B_MIME_TYPE_LENGTH = 256;
 
 // Launch flags of app_info::flags.
 enum : uint32 {

@@ -1,0 +1,245 @@
+#include "kit/storage/File.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "kit/storage/Directory.h"
+#include "kit/storage/Entry.h"
+
+BFile::BFile() = default;
+
+BFile::BFile(const entry_ref *ref, uint32 openMode)
+{
+    SetTo(ref, openMode);
+}
+
+BFile::BFile(const BEntry *entry, uint32 openMode)
+{
+    SetTo(entry, openMode);
+}
+
+BFile::BFile(const char *path, uint32 openMode)
+{
+    SetTo(path, openMode);
+}
+
+BFile::BFile(const BDirectory *dir, const char *path, uint32 openMode)
+{
+    SetTo(dir, path, openMode);
+}
+
+BFile::~BFile()
+{
+    BFile::Unset();
+}
+
+void BFile::Unset()
+{
+    BNode::Unset();
+    fMode = 0;
+}
+
+status_t BFile::SetTo(const entry_ref *ref, uint32 openMode)
+{
+    if (ref == nullptr || ref->IsEmpty()) {
+        Unset();
+        return fStatus = B_BAD_VALUE;
+    }
+    return SetTo(ref->Path().c_str(), openMode);
+}
+
+status_t BFile::SetTo(const BEntry *entry, uint32 openMode)
+{
+    entry_ref ref;
+    if (entry == nullptr || entry->GetRef(&ref) != B_OK) {
+        Unset();
+        return fStatus = B_BAD_VALUE;
+    }
+    return SetTo(&ref, openMode);
+}
+
+status_t BFile::SetTo(const BDirectory *dir, const char *path, uint32 openMode)
+{
+    if (dir == nullptr || dir->InitCheck() != B_OK || path == nullptr) {
+        Unset();
+        return fStatus = B_BAD_VALUE;
+    }
+    return SetTo(dir->Resolve(path).c_str(), openMode);
+}
+
+status_t BFile::SetTo(const char *path, uint32 openMode)
+{
+    const uint32 known = B_ACCESS_MODE_MASK | B_CREATE_FILE | B_ERASE_FILE | B_FAIL_IF_EXISTS |
+                         B_OPEN_AT_END;
+    if ((openMode & ~known) != 0 || (openMode & B_ACCESS_MODE_MASK) == O_ACCMODE) {
+        Unset();
+        return fStatus = B_BAD_VALUE;
+    }
+    // A folder can be "opened" read-only by open(2); a FIFO opened without O_NONBLOCK would wait
+    // for a writer. Both are refused after the non-blocking open.
+    status_t status = OpenNode(path, static_cast<int>(openMode));
+    if (status != B_OK)
+        return status;
+    struct stat st;
+    if (fPathOnly || fstat(fFd, &st) != 0) {
+        status = fPathOnly ? B_PERMISSION_DENIED : status_from_errno(errno);
+        Unset();
+        return fStatus = status;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        status = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_TYPE;
+        Unset();
+        return fStatus = status;
+    }
+    fMode = openMode;
+    return B_OK;
+}
+
+bool BFile::IsReadable() const
+{
+    uint32 access = fMode & B_ACCESS_MODE_MASK;
+    return fStatus == B_OK && (access == B_READ_ONLY || access == B_READ_WRITE);
+}
+
+bool BFile::IsWritable() const
+{
+    uint32 access = fMode & B_ACCESS_MODE_MASK;
+    return fStatus == B_OK && (access == B_WRITE_ONLY || access == B_READ_WRITE);
+}
+
+ssize_t BFile::Read(void *buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (buffer == nullptr && size > 0)
+        return B_BAD_VALUE;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = read(fFd, static_cast<char *>(buffer) + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::Write(const void *buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (buffer == nullptr && size > 0)
+        return B_BAD_VALUE;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(fFd, static_cast<const char *>(buffer) + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
+        if (put == 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::ReadAt(off_t position, void *buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (position < 0 || (buffer == nullptr && size > 0))
+        return B_BAD_VALUE;
+    size_t done = 0;
+    while (done < size) {
+        ssize_t got = pread(fFd, static_cast<char *>(buffer) + done, size - done,
+                            position + static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t BFile::WriteAt(off_t position, const void *buffer, size_t size)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (position < 0 || (buffer == nullptr && size > 0))
+        return B_BAD_VALUE;
+    // With B_OPEN_AT_END every write goes to the end, whatever position is given (as the OS
+    // does for pwrite on a file opened for appending).
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = pwrite(fFd, static_cast<const char *>(buffer) + done, size - done,
+                             position + static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
+        if (put == 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+off_t BFile::Seek(off_t position, uint32 seekMode)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (seekMode != SEEK_SET && seekMode != SEEK_CUR && seekMode != SEEK_END)
+        return B_BAD_VALUE;
+    off_t result = lseek(fFd, position, static_cast<int>(seekMode));
+    return result < 0 ? status_from_errno(errno) : result;
+}
+
+off_t BFile::Position() const
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    off_t result = lseek(fFd, 0, SEEK_CUR);
+    return result < 0 ? status_from_errno(errno) : result;
+}
+
+status_t BFile::SetSize(off_t size)
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    if (size < 0)
+        return B_BAD_VALUE;
+    int result;
+    do {
+        result = ftruncate(fFd, size);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? B_OK : status_from_errno(errno);
+}
+
+status_t BFile::GetSize(off_t *size) const
+{
+    if (size == nullptr)
+        return B_BAD_VALUE;
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    struct stat st;
+    if (fstat(fFd, &st) != 0)
+        return status_from_errno(errno);
+    *size = st.st_size;
+    return B_OK;
+}
+
+status_t BFile::Sync()
+{
+    if (fStatus != B_OK)
+        return B_NO_INIT;
+    return fsync(fFd) == 0 ? B_OK : status_from_errno(errno);
+}
