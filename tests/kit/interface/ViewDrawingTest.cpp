@@ -309,3 +309,25 @@ TEST(ChildView, ClippingRegionIsInViewCoordinatesAndDoesNotLimitChildren)
 }
 
 }  // namespace
+
+namespace {
+
+// FillRect and FillRegion agree on which pixels a rect with fractional edges covers, so that
+// backgrounds painted one way meet those painted the other way without gaps or overlaps.
+TEST(PixelRule, FillRectAndFillRegionCoverTheSamePixels)
+{
+    const float edges[] = {0, 0.25f, 0.5f, 0.75f, 1, 1.5f, 2.49f, 2.5f, 2.51f, 3.5f};
+    for (float l : edges)
+        for (float r : edges) {
+            if (r < l)
+                continue;
+            BRect rect(l + 1, l + 1, r + 2, r + 2);
+            Canvas a(8, 8), b(8, 8);
+            a.view->FillRect(rect);
+            BRegion region(rect);
+            b.view->FillRegion(&region);
+            ASSERT_EQ(a.Picture(), b.Picture()) << l << " " << r;
+        }
+}
+
+}  // namespace
