@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "document/UBufferRecord.h"
 #include "store/NTree.h"
 #include "store/zr_list.h"
 
@@ -97,7 +96,7 @@ Buff::~Buff()
     delete undo;
     delete redo;
     for (int32 i = 0; i < stats->count; i++)
-        delete static_cast<Record *>(static_cast<WinStats *>(stats->ItemV(i)));
+        delete RecordAt(i);
     delete stats;
 }
 

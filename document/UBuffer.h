@@ -12,7 +12,7 @@
 // Notifications. A document never calls a window: it writes drawing-port codes with the changed
 // range to the port of every registered view (TX), posts status texts to windows (DoMsg) and posts
 // MSG_DOCS_CHANGED to the application when its modified state flips. Port writes never block: a
-// full port keeps the notification pending for that view and merges it into the next one.
+// notification that a full port cannot take waits in the PortCourier (PortCourier.h).
 //
 // Ownership. The document owns its tree (every node, leaf and line mark), the places of its place
 // table, the undo records and their bytes, the copies of the window records and the transfer buffer;
@@ -198,13 +198,10 @@ public:
     // Declarations of the command handling are added here by the command code.
 
 private:
-    // One registered window: its record and a notification its port could not take yet.
-    struct Record;
-    Record *RecordAt(int32 i);
+    WinStats *RecordAt(int32 i);
     void FreeHistory(CList *history);
     bool Apply(UndoOp *op, int32 c, int32 &lo, int32 &hi);
     void Redo(BLooper *w, int32 c, int32 &lo, int32 &hi);
-    void SendPending(Record *record);
     int32 WriteText(BFile *file, status_t *error);
     bool FitsFile(BFile *file);
     void ReadType();

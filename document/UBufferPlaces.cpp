@@ -3,36 +3,15 @@
 #include <cstdio>
 
 #include "app/Messages.h"
+#include "document/PortCourier.h"
 #include "document/UBuffer.h"
-#include "document/UBufferRecord.h"
 #include "kit/app/Message.h"
-#include "kit/kernel/OS.h"
 #include "store/NTree.h"
 #include "store/zr_list.h"
 
-namespace {
-
-// The order of precedence when notifications are merged: a relayout covers a change, which covers
-// a move.
-int32 Rank(int32 code)
+WinStats *Buff::RecordAt(int32 i)
 {
-    switch (code) {
-    case PORT_RELAYOUT:
-        return 3;
-    case PORT_CHANGED:
-        return 2;
-    case PORT_MOVED:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-}  // namespace
-
-Buff::Record *Buff::RecordAt(int32 i)
-{
-    return static_cast<Record *>(static_cast<WinStats *>(stats->ItemV(i)));
+    return static_cast<WinStats *>(stats->ItemV(i));
 }
 
 int32 Buff::Register(WinStats *record)
@@ -53,14 +32,15 @@ int32 Buff::Register(WinStats *record)
         }
     }
     if (j + 1 > 255) {
-        // Every view-limit pair is taken; the window gets none rather than places outside the table.
+        // Every view-limit pair is taken; the window gets none rather than places outside the
+        // view limits.
         Unlock();
         return 0;
     }
 
-    Record *copy = new Record(*record);
+    WinStats *copy = new WinStats(*record);
     copy->pair = j;
-    stats->Add(static_cast<WinStats *>(copy), 0);
+    stats->Add(copy, 0);
     if (copy->cursor >= 0 && copy->cursor < kPlaces && place[copy->cursor] == nullptr)
         MoveTo(copy->cursor, 1);
     Unlock();
@@ -73,7 +53,7 @@ void Buff::DeRegister(WinStats *record)
         return;
     Lock();
     for (int32 k = stats->count - 1; k >= 0; k--) {
-        Record *copy = RecordAt(k);
+        WinStats *copy = RecordAt(k);
         if (copy->win == record->win) {
             stats->RemIndex(k);
             if (curstats == copy)
@@ -87,57 +67,24 @@ void Buff::DeRegister(WinStats *record)
 void Buff::Capture()
 {
     for (int32 k = 0; k < stats->count; k++) {
-        Record *r = RecordAt(k);
+        WinStats *r = RecordAt(k);
         r->shown = Count(PLACE_LINE_MARK, Pos(r->pair), Pos(r->pair + 1));
     }
-}
-
-void Buff::SendPending(Record *r)
-{
-    if (r->pendingCode == 0)
-        return;
-    int32 body[3] = {r->pendingLo, r->pendingHi, r->pendingCur};
-    status_t status = write_port_etc(r->port, r->pendingCode, body, sizeof(body),
-                                     B_RELATIVE_TIMEOUT, 0);
-    // A deleted port will never take it: drop it as well.
-    if (status != B_WOULD_BLOCK && status != B_TIMED_OUT)
-        r->pendingCode = 0;
 }
 
 void Buff::TX(int32 code, int32 lo, int32 hi)
 {
     if (hi == -1)
         hi = Size();
+    int32 body[3] = {lo, hi, cur};
     for (int32 k = 0; k < stats->count; k++) {
-        Record *r = RecordAt(k);
+        WinStats *r = RecordAt(k);
         int32 sent = code;
         if (code == PORT_CHANGED || code == PORT_RELAYOUT) {
             int32 lines = Count(PLACE_LINE_MARK, Pos(r->pair), Pos(r->pair + 1));
             sent = lines != r->shown ? PORT_RELAYOUT : PORT_CHANGED;
         }
-
-        // The drawing thread may be waiting for this document's lock while its port is full:
-        // blocking here would deadlock, so a refused notification waits, merged, for the next.
-        SendPending(r);
-        if (r->pendingCode == 0) {
-            int32 body[3] = {lo, hi, cur};
-            status_t status = write_port_etc(r->port, sent, body, sizeof(body),
-                                             B_RELATIVE_TIMEOUT, 0);
-            if (status == B_WOULD_BLOCK || status == B_TIMED_OUT) {
-                r->pendingCode = sent;
-                r->pendingLo = lo;
-                r->pendingHi = hi;
-                r->pendingCur = cur;
-            }
-        } else {
-            if (Rank(sent) > Rank(r->pendingCode))
-                r->pendingCode = sent;
-            if (lo < r->pendingLo)
-                r->pendingLo = lo;
-            if (hi > r->pendingHi)
-                r->pendingHi = hi;
-            r->pendingCur = cur;
-        }
+        PortCourier::Get().Send(r->port, sent, body);
     }
 }
 
