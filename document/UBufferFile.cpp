@@ -1,0 +1,305 @@
+// Buff: loading files, writing the text in an encoding, MIME types, the file-error alert and
+// revert.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/Messages.h"
+#include "document/DoMsg.h"
+#include "document/UBuffer.h"
+#include "kit/app/Beep.h"
+#include "kit/interface/Alert.h"
+#include "kit/storage/File.h"
+#include "kit/storage/Node.h"
+#include "kit/storage/NodeInfo.h"
+#include "store/NTree.h"
+#include "store/zr_list.h"
+
+namespace {
+
+// The largest text a document can hold: positions are 32-bit and the sentinels take two.
+const int64 kMaxText = INT32_MAX - 16;
+
+const char *const kMimeTypes[] = {
+    "",                    // None
+    "text/x-ondle-text",   // OndleText
+    "text/plain",          // Text File
+    "text/html",           // HTML
+    "text/x-email",        // EMail (!)
+    "text/x-source-code",  // Source Code
+};
+
+}  // namespace
+
+const char *MyMimeType(int index)
+{
+    if (index < 0 || index >= (int)(sizeof(kMimeTypes) / sizeof(kMimeTypes[0])))
+        return nullptr;
+    return kMimeTypes[index];
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+bool Buff::FitsFile(BFile *file)
+{
+    off_t size = 0;
+    if (file->GetSize(&size) != B_OK)
+        return true;  // no size known (a pipe-like file): the reading loop checks as it goes
+    off_t position = file->Position();
+    if (position > 0)
+        size -= position;
+    return size <= kMaxText - Size();
+}
+
+int32 Buff::GetFile(BFile *file)
+{
+    if (!FitsFile(file)) {
+        FError("The file is too large to open");
+        return 0;
+    }
+    Capture();
+    recording = 0;
+    CheckBuff();
+
+    if (place[kLoadPoint] == nullptr)
+        MoveTo(kLoadPoint, 1);
+    int32 complete = 1;
+    for (;;) {
+        ssize_t got = file->Read(xfer, xfersize);
+        if (got < 0)
+            complete = 0;
+        if (got <= 0)
+            break;
+        if ((int64)Size() + got > kMaxText) {
+            complete = 0;
+            break;
+        }
+        // The tree builds the block directly as full leaves at the load point, which moves
+        // behind it: the same bytes, line marks and places as feeding AddChar 64 bytes at a time.
+        int32 at = Pos(kLoadPoint);
+        int32 put = 0;
+        if (root->type == 1 && root->dad == nullptr) {
+            now++;
+            put = static_cast<ntree *>(root)->Load(xfer, (int32)got, at);
+            if (put > 0)
+                Change(1);
+        }
+        if (put == 0)
+            AddChar(kLoadPoint, xfer, (int32)got, 0);
+    }
+
+    FreeBuff();
+    Change(0);
+    recording = 1;
+    FreeHistory(undo);
+    redo->Reset();
+    undopos = 0;
+    diskpos = 0;
+    now = 0;
+    Balance(&root);
+
+    for (int32 i = 140; i <= 159; i++) {
+        if (place[i] != nullptr)
+            MoveTo(i, 1);
+    }
+    TX(PORT_RELAYOUT, 0, Size());
+    if (!complete)
+        FError("An error occured reading the file");
+    return complete;
+}
+
+int32 Buff::GetFromEnt(entry_ref *from)
+{
+    if (from == nullptr)
+        return 0;
+    BFile file(from, B_READ_ONLY);
+    if (file.InitCheck() != B_OK)
+        return 0;
+    if (!FitsFile(&file)) {
+        FError("The file is too large to open");
+        return 0;
+    }
+    ref = *from;
+    int32 complete = GetFile(&file);
+    ReadType();
+    if (!complete) {
+        // A part of the file must never be saved over the whole of it.
+        ref = entry_ref();
+    }
+    return 1;
+}
+
+void Buff::ReadType()
+{
+    mime[0] = 0;
+    BNode node(&ref);
+    if (node.InitCheck() != B_OK)
+        return;
+    BNodeInfo info(&node);
+    if (info.GetType(mime) != B_OK)
+        mime[0] = 0;
+    mime[sizeof(mime) - 1] = 0;
+}
+
+// ---- writing ---------------------------------------------------------------------------
+
+int32 Buff::WriteText(BFile *file, status_t *error)
+{
+    *error = B_OK;
+    CheckBuff();
+    if (xfer == nullptr) {
+        *error = B_NO_MEMORY;
+        return 0;
+    }
+    status_t status = file->SetSize(0);
+    if (status == B_OK && file->Seek(0, SEEK_SET) < 0)
+        status = B_IO_ERROR;
+    if (status != B_OK) {
+        *error = status;
+        return 0;
+    }
+
+    // Only the user's bytes are written, never the sentinels.
+    int32 pos = 1;
+    int32 end = Size() - 1;
+    if (encoding != 1 && encoding != 2) {
+        while (pos < end) {
+            int32 n = end - pos < xfersize ? end - pos : xfersize;
+            Fetch(xfer, n, pos);
+            ssize_t put = file->Write(xfer, n);
+            if (put != n) {
+                *error = put < 0 ? (status_t)put : B_DEVICE_FULL;
+                return 0;
+            }
+            pos += n;
+        }
+        return 1;
+    }
+
+    // Line-end conversion: chunks of half the buffer are read into its upper half and converted
+    // into its lower half. A byte's output ends at or before its own input cell, so the conversion
+    // never overwrites input it has not read. The byte before a chunk is carried across chunks,
+    // so a CR at the end of one chunk and an LF at the start of the next make one line break.
+    int32 half = xfersize / 2;
+    char *in = xfer + half;
+    char prev = 0;
+    while (pos < end) {
+        int32 n = end - pos < half ? end - pos : half;
+        Fetch(in, n, pos);
+        int32 out = 0;
+        for (int32 k = 0; k < n; k++) {
+            char c = in[k];
+            if (prev == '\r' && c == '\n') {
+                // the LF of a CR LF pair: its break was written with the CR
+            } else if (c == '\r' || c == '\n') {
+                if (encoding == 2)
+                    xfer[out++] = '\r';
+                xfer[out++] = '\n';
+            } else {
+                xfer[out++] = c;
+            }
+            prev = c;
+        }
+        ssize_t put = file->Write(xfer, out);
+        if (put != out) {
+            *error = put < 0 ? (status_t)put : B_DEVICE_FULL;
+            return 0;
+        }
+        pos += n;
+    }
+    return 1;
+}
+
+int32 Buff::PutFile(BFile *file)
+{
+    status_t error;
+    int32 ok = WriteText(file, &error);
+    FreeBuff();
+    if (!ok) {
+        FError("An error occured writing to the file");
+        return 0;
+    }
+    AfterSave();
+    return 1;
+}
+
+void Buff::AfterSave()
+{
+    // The application is told even when the document was clean already, so that it refreshes
+    // names and titles.
+    changed = 1;
+    Change(0);
+    diskpos = undopos;
+}
+
+// ---- MIME type -------------------------------------------------------------------------
+
+void Buff::PutMIMEType(int32 index)
+{
+    mime[0] = 0;
+    BNode node(&ref);
+    BNodeInfo info(&node);
+    if (node.InitCheck() == B_OK && info.GetType(mime) != B_OK)
+        mime[0] = 0;
+    printf("ONDLE::Kind was '%s',", mime);
+    const char *type = MyMimeType(index);
+    if (type == nullptr)
+        return;
+    if (node.InitCheck() == B_OK) {
+        info.SetType(type);
+        mime[0] = 0;
+        if (info.GetType(mime) != B_OK)
+            mime[0] = 0;
+    }
+    printf(" now '%s' (Tracker Optimisation: icon won't change)\n", mime);
+}
+
+// ---- the file-error alert --------------------------------------------------------------
+
+void Buff::FError(const char *text)
+{
+    char shortName[sizeof(shortname) + 1];
+    memcpy(shortName, shortname, sizeof(shortname));
+    shortName[sizeof(shortname)] = 0;
+
+    char message[256];
+    snprintf(message, sizeof(message), "%s: %s", shortName, text);
+    char title[sizeof(shortName) + 2];
+    if (mark != 0)
+        snprintf(title, sizeof(title), "%c%s", mark, shortName);
+    else
+        snprintf(title, sizeof(title), "%s", shortName);
+    BAlert *alert = new BAlert(title, message, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+                               B_INFO_ALERT);
+    alert->Go();
+}
+
+// ---- revert ----------------------------------------------------------------------------
+
+int32 Buff::Revert(BLooper *win)
+{
+    // The file is opened before anything is removed: a file that can no longer be read (deleted,
+    // unreadable, now a folder, too large) leaves the text and its history as they are.
+    BFile file;
+    if (!ref.IsEmpty())
+        file.SetTo(&ref, B_READ_ONLY);
+    if (ref.IsEmpty() || file.InitCheck() != B_OK || !FitsFile(&file)) {
+        beep();
+        FError("Couldn't open file for reading");
+        return 0;
+    }
+
+    PushMarker(20);
+    DoMsg(win, "Reverting" B_UTF8_ELLIPSIS, 0);
+    int32 keep = Pos(cur);
+    Remove(1, Size() - 1);
+    int32 complete = GetFile(&file);
+    ReadType();
+    if (!complete)
+        ref = entry_ref();
+    MoveTo(cur, keep < 1 ? 1 : keep);
+    TX(PORT_RELAYOUT, 0, Size());
+    DoMsg(win, "Reverted", 0);
+    return 1;
+}

@@ -1,0 +1,261 @@
+// Buff: saving safely, and saving into a folder under a new name.
+//
+// A save never truncates the file it replaces. The text is written to a new file in the same
+// folder, flushed and synced; the new file gets the original's permission bits, owner and extended
+// attributes (the MIME type among them) and is then renamed over the original, so at every moment
+// the file's name holds either the old contents or the new ones. The file is written in place only
+// where a new file cannot take its place without loss: the folder does not allow a new file, the
+// file has further hard links, or its owner cannot be kept. A symbolic link is followed: its
+// target is saved and the link stays.
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/UBuffer.h"
+#include "kit/storage/File.h"
+
+namespace {
+
+enum SaveResult : int32 {
+    kSaved,
+    kCantOpen,     // the file (or its replacement) could not be opened for writing
+    kWriteFailed,  // writing, syncing or renaming failed; the original is untouched
+    kUseInPlace,   // a replacement file cannot stand in for the original: write in place
+};
+
+std::string JoinPath(const std::string &folder, const std::string &leaf)
+{
+    if (leaf.empty() || leaf == ".")
+        return folder;
+    if (!folder.empty() && folder.back() == '/')
+        return folder + leaf;
+    return folder + "/" + leaf;
+}
+
+std::string FolderOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string &path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path finally names: symbolic links are followed (also dangling ones, whose target
+// a save creates), at most 40 deep.
+std::string FollowLinks(std::string path)
+{
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char target[PATH_MAX];
+        ssize_t n = readlink(path.c_str(), target, sizeof(target) - 1);
+        if (n <= 0)
+            return path;
+        target[n] = 0;
+        if (target[0] == '/')
+            path = target;
+        else
+            path = JoinPath(FolderOf(path), target);
+    }
+    return path;
+}
+
+// Copies every extended attribute of the user namespace (the MIME type lives there) from one
+// file to another. A file system without them has none to copy.
+void CopyUserAttributes(const char *from, int toFd)
+{
+    ssize_t size = listxattr(from, nullptr, 0);
+    if (size <= 0)
+        return;
+    std::vector<char> names(size);
+    size = listxattr(from, names.data(), names.size());
+    if (size <= 0)
+        return;
+    std::vector<char> value;
+    for (ssize_t at = 0; at < size; at += strlen(&names[at]) + 1) {
+        const char *attr = &names[at];
+        if (strncmp(attr, "user.", 5) != 0)
+            continue;
+        ssize_t length = getxattr(from, attr, nullptr, 0);
+        if (length < 0)
+            continue;
+        value.resize(length > 0 ? length : 1);
+        length = getxattr(from, attr, value.data(), value.size());
+        if (length >= 0)
+            fsetxattr(toFd, attr, value.data(), length, 0);
+    }
+}
+
+// Makes a new, empty file beside path with a name no other file has. Answers its descriptor, or
+// -1 with errno set.
+int CreateSibling(const std::string &path, std::string *sibling)
+{
+    static std::atomic<uint32> serial{0};
+    std::string folder = FolderOf(path);
+    std::string leaf = LeafOf(path);
+    for (int attempt = 0; attempt < 100; attempt++) {
+        char tail[64];
+        snprintf(tail, sizeof(tail), ".ondle-%d-%u", (int)getpid(), (unsigned)serial.fetch_add(1));
+        *sibling = JoinPath(folder, "." + leaf + tail);
+        int fd = open(sibling->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+void SyncFolder(const std::string &path)
+{
+    int fd = open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+int32 Buff::SaveSafely(const char *path, status_t *error)
+{
+    struct stat original;
+    bool exists = stat(path, &original) == 0;
+    if (exists && !S_ISREG(original.st_mode)) {
+        *error = B_NOT_ALLOWED;
+        return kCantOpen;
+    }
+    if (exists && original.st_nlink > 1)
+        return kUseInPlace;
+
+    std::string sibling;
+    int fd = CreateSibling(path, &sibling);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM)
+            return kUseInPlace;
+        *error = status_from_errno(errno);
+        return kCantOpen;
+    }
+
+    // Permissions, owner and attributes first: a replacement that cannot keep the owner must not
+    // take the original's place.
+    if (exists) {
+        struct stat mine;
+        if (fstat(fd, &mine) == 0 &&
+            (mine.st_uid != original.st_uid || mine.st_gid != original.st_gid) &&
+            fchown(fd, original.st_uid, original.st_gid) != 0) {
+            close(fd);
+            unlink(sibling.c_str());
+            return kUseInPlace;
+        }
+        fchmod(fd, original.st_mode & 07777);
+        CopyUserAttributes(path, fd);
+    }
+    close(fd);
+
+    int32 result = kWriteFailed;
+    {
+        BFile file(sibling.c_str(), B_WRITE_ONLY);
+        if (file.InitCheck() != B_OK) {
+            *error = file.InitCheck();
+        } else if (WriteText(&file, error)) {
+            *error = file.Sync();
+            if (*error == B_OK)
+                result = kSaved;
+        }
+    }
+    if (result == kSaved && rename(sibling.c_str(), path) != 0) {
+        *error = status_from_errno(errno);
+        result = kWriteFailed;
+    }
+    if (result != kSaved) {
+        unlink(sibling.c_str());
+        return result;
+    }
+    SyncFolder(path);
+    return kSaved;
+}
+
+int32 Buff::SaveInPlace(const char *path, status_t *error)
+{
+    BFile file(path, B_WRITE_ONLY | B_CREATE_FILE);
+    if (file.InitCheck() != B_OK) {
+        *error = file.InitCheck();
+        return kCantOpen;
+    }
+    if (!WriteText(&file, error))
+        return kWriteFailed;
+    *error = file.Sync();
+    return *error == B_OK ? kSaved : kWriteFailed;
+}
+
+int32 Buff::PutToEnt()
+{
+    if (ref.IsEmpty()) {
+        FError("Couldn't open file for writing");
+        return 0;
+    }
+    std::string path = FollowLinks(JoinPath(ref.directory, ref.name));
+    status_t error = B_OK;
+    int32 result = SaveSafely(path.c_str(), &error);
+    if (result == kUseInPlace) {
+        result = SaveInPlace(path.c_str(), &error);
+        // The file now holds part of the text: no state of the history matches it any more.
+        if (result == kWriteFailed)
+            diskpos = -1;
+    }
+    FreeBuff();
+
+    switch (result) {
+    case kSaved:
+        AfterSave();
+        return 1;
+    case kCantOpen:
+        FError("Couldn't open file for writing");
+        return 0;
+    default:
+        FError("An error occured writing to the file");
+        return 0;
+    }
+}
+
+int32 Buff::PutToDir(entry_ref *dir, const char *leaf)
+{
+    // The name comes from the save panel: one plain name inside the chosen folder, nothing that
+    // leads elsewhere.
+    if (dir == nullptr || leaf == nullptr || leaf[0] == 0 || strchr(leaf, '/') != nullptr ||
+        strcmp(leaf, ".") == 0 || strcmp(leaf, "..") == 0) {
+        FError("Couldn't open file for writing");
+        return 0;
+    }
+    std::string folder = JoinPath(dir->directory, dir->name);
+    std::string path = JoinPath(folder, leaf);
+    {
+        // Make sure the file exists, keeping one that does.
+        BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE);
+        if (file.InitCheck() != B_OK) {
+            FError("Couldn't open file for writing");
+            return 0;
+        }
+    }
+    ref = entry_ref(folder.c_str(), leaf);
+    return PutToEnt();
+}

@@ -1,0 +1,539 @@
+// Files: loading and saving in each encoding, safe saving and its fallbacks, failed saves that
+// leave the original intact, MIME types, the file-error alert and revert.
+
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "kit/app/Beep.h"
+#include "kit/interface/Alert.h"
+#include "store/NTree.h"
+#include "store/zr_list.h"
+#include "support/DocTest.h"
+
+using namespace doctest;
+
+namespace {
+
+// The text's line breaks converted the way a save in encoding 1 (LF) or 2 (CR LF) writes them.
+std::string Converted(const std::string &in, int encoding)
+{
+    std::string out;
+    char prev = 0;
+    for (char c : in) {
+        if (prev == '\r' && c == '\n') {
+        } else if (c == '\r' || c == '\n') {
+            out += encoding == 2 ? "\r\n" : "\n";
+        } else {
+            out += c;
+        }
+        prev = c;
+    }
+    return out;
+}
+
+std::string Lines(int n, const char *end)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += "int value" + std::to_string(i) + " = " + std::to_string(i * 7) + ";" + end;
+    return text;
+}
+
+struct FileCase {
+    const char *name;
+    std::string bytes;
+    int32 lines;  // the document's lines after loading
+    std::string lf, crlf;
+};
+
+std::vector<FileCase> FileCases()
+{
+    std::string boundary = std::string(262143, 'x') + "\r\ny";
+    std::string big = Lines(20000, "\n") + Lines(20000, "\r\n") + Lines(5000, "\r");
+    return {
+        {"LF", "a\nb\n", 3, "a\nb\n", "a\r\nb\r\n"},
+        {"CR", "a\rb\r", 3, "a\nb\n", "a\r\nb\r\n"},
+        {"CR LF", "a\r\nb\r\n", 5, "a\nb\n", "a\r\nb\r\n"},
+        {"a CR LF b", "a\r\nb", 3, "a\nb", "a\r\nb"},
+        {"mixed", "a\r\nb\nc\rd\n\re", 7, "a\nb\nc\nd\n\ne", "a\r\nb\r\nc\r\nd\r\n\r\ne"},
+        {"no final line break", "last line", 1, "last line", "last line"},
+        {"0 bytes", "", 1, "", ""},
+        {"binary with NUL", std::string("\0\x01\xff\n\0\r", 6), 3,
+         std::string("\0\x01\xff\n\0\n", 6), std::string("\0\x01\xff\r\n\0\r\n", 8)},
+        {"larger than the transfer buffer", big, 65001, Converted(big, 1), Converted(big, 2)},
+        {"lone CR at the chunk boundary", boundary, 3, Converted(boundary, 1),
+         Converted(boundary, 2)},
+    };
+}
+
+TEST(Files, LoadingKeepsEveryByteAndCountsLines)
+{
+    TempDir dir;
+    for (const FileCase &c : FileCases()) {
+        DocPtr doc = NewDoc();
+        doc->MoveTo(Buff::kSelStart, 1);
+        Load(*doc, dir, c.bytes);
+        EXPECT_EQ(Text(*doc), c.bytes) << c.name;
+        EXPECT_EQ(doc->Size(), (int32)c.bytes.size() + 2) << c.name;
+        EXPECT_EQ(doc->root->lines - 1, c.lines) << c.name;
+        EXPECT_EQ(doc->changed, 0) << c.name;
+        EXPECT_EQ(doc->undo->count, 0) << c.name;
+        EXPECT_EQ(doc->undopos, 0) << c.name;
+        EXPECT_EQ(doc->Pos(Buff::kCursor), 1) << c.name;
+        EXPECT_EQ(doc->Pos(Buff::kSelStart), 1) << c.name;
+        EXPECT_EQ(doc->Pos(Buff::kLoadPoint), doc->Size() - 1) << c.name;
+        EXPECT_EQ(doc->xfer, nullptr) << c.name;
+    }
+}
+
+TEST(Files, SavingWritesEachEncoding)
+{
+    TempDir dir;
+    for (const FileCase &c : FileCases()) {
+        DocPtr doc = NewDoc();
+        Load(*doc, dir, c.bytes);
+        const std::string expected[3] = {c.bytes, c.lf, c.crlf};
+        for (int32 encoding = 0; encoding < 3; encoding++) {
+            doc->encoding = encoding;
+            doc->Change(1);
+            ASSERT_EQ(doc->PutToEnt(), 1) << c.name;
+            EXPECT_TRUE(ReadFile(dir.Path("file.txt")) == expected[encoding])
+                << c.name << ", encoding " << encoding;
+            EXPECT_EQ(doc->changed, 0) << c.name;
+            EXPECT_EQ(Text(*doc), c.bytes) << c.name;  // the text itself is never converted
+        }
+    }
+}
+
+TEST(Files, UnreadableFilesAreIgnoredSilently)
+{
+    TempDir dir;
+    DocPtr doc = NewDoc();
+    Type(*doc, "kept");
+    std::filesystem::create_directory(dir.Path("folder"));
+    const std::string paths[] = {dir.Path("missing"), dir.Path("folder")};
+    clear_recent_alerts();
+    for (const std::string &path : paths) {
+        entry_ref ref = RefFor(path);
+        EXPECT_EQ(doc->GetFromEnt(&ref), 0) << path;
+        EXPECT_EQ(Text(*doc), "kept");
+        EXPECT_TRUE(doc->ref.IsEmpty());
+        EXPECT_NE(doc->changed, 0);
+    }
+    EXPECT_TRUE(recent_alerts().empty());
+}
+
+TEST(Files, AFileTooLargeForADocumentIsRefused)
+{
+    TempDir dir;
+    std::string path = dir.Path("huge");
+    WriteFile(path, "");
+    ASSERT_EQ(truncate(path.c_str(), (off_t)3 << 30), 0);  // sparse: takes no space
+    DocPtr doc = NewDoc();
+    Type(*doc, "kept");
+    clear_recent_alerts();
+    entry_ref ref = RefFor(path);
+    doc->GetFromEnt(&ref);
+    EXPECT_EQ(Text(*doc), "kept");
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_NE(alerts[0].text.find("too large"), std::string::npos);
+}
+
+TEST(Files, SavedFileKeepsItsPermissionsAndAttributes)
+{
+    TempDir dir;
+    std::string path = dir.Path("keep.c");
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "old", "keep.c");
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    bool attributes = setxattr(path.c_str(), "user.mime_type", "text/x-source-code", 18, 0) == 0;
+    if (attributes)
+        setxattr(path.c_str(), "user.other", "x", 1, 0);
+    Type(*doc, "new ");
+    ASSERT_EQ(doc->PutToEnt(), 1);
+    EXPECT_EQ(ReadFile(path), "new old");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (attributes) {
+        char type[64] = {0};
+        EXPECT_EQ(getxattr(path.c_str(), "user.mime_type", type, sizeof(type)), 18);
+        EXPECT_STREQ(type, "text/x-source-code");
+        EXPECT_EQ(getxattr(path.c_str(), "user.other", type, sizeof(type)), 1);
+    } else {
+        std::cout << "the temporary folder keeps no user attributes: attribute copy not checked\n";
+    }
+    // Nothing but the file is left in the folder.
+    int entries = 0;
+    for (auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(Files, SavingThroughASymbolicLinkWritesItsTarget)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("real"));
+    std::string target = dir.Path("real/target.txt");
+    WriteFile(target, "old");
+    std::string link = dir.Path("link.txt");
+    ASSERT_EQ(symlink("real/target.txt", link.c_str()), 0);
+    DocPtr doc = NewDoc();
+    entry_ref ref = RefFor(link);
+    ASSERT_EQ(doc->GetFromEnt(&ref), 1);
+    Type(*doc, "new ");
+    ASSERT_EQ(doc->PutToEnt(), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(target), "new old");
+}
+
+TEST(Files, AFileWithHardLinksIsWrittenInPlace)
+{
+    TempDir dir;
+    std::string path = dir.Path("one.txt");
+    std::string other = dir.Path("two.txt");
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "old", "one.txt");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    Type(*doc, "new ");
+    ASSERT_EQ(doc->PutToEnt(), 1);
+    EXPECT_EQ(ReadFile(path), "new old");
+    EXPECT_EQ(ReadFile(other), "new old");
+}
+
+TEST(Files, AFolderThatRefusesNewFilesIsWrittenInPlace)
+{
+    // Run as an unprivileged user in a child process, so that the folder's permissions hold even
+    // when the tests run as root.
+    TempDir dir;
+    std::string folder = dir.Path("locked");
+    std::string path = folder + "/file.txt";
+    std::filesystem::create_directory(folder);
+    WriteFile(path, "old");
+    uid_t user = getuid();
+    gid_t group = getgid();
+    if (user == 0) {
+        user = 65534;
+        group = 65534;
+        ASSERT_EQ(chown(dir.Path().c_str(), user, group), 0);
+        ASSERT_EQ(chown(folder.c_str(), user, group), 0);
+        ASSERT_EQ(chown(path.c_str(), user, group), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(group) != 0 || setuid(user) != 0))
+            _exit(10);
+        if (access(folder.c_str(), W_OK) == 0)
+            _exit(11);  // the folder must refuse new files for this test to mean anything
+        Buff *doc = new Buff();
+        entry_ref ref = RefFor(path);
+        if (doc->GetFromEnt(&ref) != 1)
+            _exit(12);
+        doc->AddChar(Buff::kCursor, "new ", 4, 0);
+        int32 saved = doc->PutToEnt();
+        delete doc;
+        _exit(saved == 1 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(path), "new old");
+    chmod(folder.c_str(), 0755);
+}
+
+// Saves a text larger than the file size limit: every write past it fails (EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        fOldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &fOld);
+        struct rlimit limit = fOld;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &fOld);
+        signal(SIGXFSZ, fOldHandler);
+    }
+
+private:
+    struct rlimit fOld;
+    sighandler_t fOldHandler;
+};
+
+void ExpectFailedSaveKeptOriginal(Buff &doc, const TempDir &dir, const std::string &path,
+                                  const std::string &original)
+{
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_NE(doc.changed, 0);
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, std::string(doc.shortname) + ": An error occured writing to the file");
+    int entries = 0;
+    for (auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1) << "a half-written replacement was left behind";
+}
+
+TEST(Files, ASaveThatFailsPartWayLeavesTheOriginalIntact)
+{
+    TempDir dir;
+    std::string original = Lines(300, "\n");
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, original, "kept.c");
+    strcpy(doc->shortname, "kept.c");
+    std::string more = Lines(20000, "\n");
+    doc->AddChar(Buff::kCursor, more.data(), (int32)more.size(), 0);
+    clear_recent_alerts();
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_EQ(doc->PutToEnt(), 0);
+    }
+    ExpectFailedSaveKeptOriginal(*doc, dir, dir.Path("kept.c"), original);
+
+    // Once the disk has room again the same document saves.
+    clear_recent_alerts();
+    EXPECT_EQ(doc->PutToEnt(), 1);
+    EXPECT_EQ(ReadFile(dir.Path("kept.c")), more + original);
+    EXPECT_TRUE(recent_alerts().empty());
+}
+
+TEST(Files, ASaveOntoAFullFileSystemLeavesTheOriginalIntact)
+{
+    TempDir dir;
+    std::string mountPoint = dir.Path("small");
+    std::filesystem::create_directory(mountPoint);
+    if (mount("ondle-test", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here (" << strerror(errno) << ")";
+    {
+        std::string path = mountPoint + "/full.txt";
+        std::string original = Lines(2000, "\n");  // about 50 KiB
+        WriteFile(path, original);
+        DocPtr doc = NewDoc();
+        entry_ref ref = RefFor(path);
+        ASSERT_EQ(doc->GetFromEnt(&ref), 1);
+        strcpy(doc->shortname, "full.txt");
+        std::string more = Lines(10000, "\n");  // about 250 KiB more
+        doc->AddChar(Buff::kCursor, more.data(), (int32)more.size(), 0);
+        clear_recent_alerts();
+        EXPECT_EQ(doc->PutToEnt(), 0);
+        EXPECT_EQ(ReadFile(path), original);
+        EXPECT_NE(doc->changed, 0);
+        std::vector<alert_record> alerts = recent_alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].text, "full.txt: An error occured writing to the file");
+        int entries = 0;
+        for (auto &entry : std::filesystem::directory_iterator(mountPoint)) {
+            (void)entry;
+            entries++;
+        }
+        EXPECT_EQ(entries, 1);
+    }
+    umount(mountPoint.c_str());
+}
+
+TEST(Files, SavingWithoutAFileOrIntoAMissingFolderAlerts)
+{
+    TempDir dir;
+    DocPtr doc = NewDoc();
+    Type(*doc, "text");
+    strcpy(doc->shortname, "Untitled");
+    doc->mark = '*';
+    clear_recent_alerts();
+    EXPECT_EQ(doc->PutToEnt(), 0);
+    doc->ref = RefFor(dir.Path("no/such/folder.txt"));
+    EXPECT_EQ(doc->PutToEnt(), 0);
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 2u);
+    for (const alert_record &alert : alerts) {
+        EXPECT_EQ(alert.title, "*Untitled");
+        EXPECT_EQ(alert.text, "Untitled: Couldn't open file for writing");
+        ASSERT_EQ(alert.buttons.size(), 1u);
+        EXPECT_EQ(alert.buttons[0], "OK");
+        EXPECT_EQ(alert.type, B_INFO_ALERT);
+    }
+    EXPECT_NE(doc->changed, 0);
+}
+
+TEST(Files, TheAlertTextIsCutTo255Bytes)
+{
+    DocPtr doc = NewDoc();
+    strcpy(doc->shortname, "name");
+    clear_recent_alerts();
+    doc->FError(std::string(400, 'e').c_str());
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text.size(), 255u);
+    EXPECT_EQ(alerts[0].text.substr(0, 8), "name: ee");
+    EXPECT_EQ(alerts[0].title, "name");  // no mark set
+}
+
+TEST(Files, PutToDirCreatesTheFileAndMakesItTheDocuments)
+{
+    TempDir dir;
+    DocPtr doc = NewDoc();
+    Type(*doc, "fresh");
+    entry_ref folder = RefFor(dir.Path());
+    EXPECT_EQ(doc->PutToDir(&folder, "made.txt"), 1);
+    EXPECT_EQ(ReadFile(dir.Path("made.txt")), "fresh");
+    EXPECT_EQ(doc->ref, RefFor(dir.Path("made.txt")));
+    EXPECT_EQ(doc->changed, 0);
+
+    // The folder given as the folder itself with the name ".".
+    entry_ref dot(dir.Path().c_str(), ".");
+    doc->MoveTo(Buff::kCursor, 1);
+    Type(*doc, "more ");
+    EXPECT_EQ(doc->PutToDir(&dot, "made.txt"), 1);
+    EXPECT_EQ(ReadFile(dir.Path("made.txt")), "more fresh");
+
+    clear_recent_alerts();
+    const char *bad[] = {"", ".", "..", "../escape.txt", "a/b"};
+    for (const char *name : bad)
+        EXPECT_EQ(doc->PutToDir(&folder, name), 0) << name;
+    EXPECT_EQ(recent_alerts().size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/../escape.txt"));
+    EXPECT_EQ(doc->ref, RefFor(dir.Path("made.txt")));
+}
+
+TEST(Files, MimeTypesAreSetAndReadBack)
+{
+    TempDir dir;
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "<html>", "page.html");
+    std::string path = dir.Path("page.html");
+    if (setxattr(path.c_str(), "user.mime_type", "text/plain", 10, 0) != 0)
+        GTEST_SKIP() << "the temporary folder keeps no user attributes";
+
+    testing::internal::CaptureStdout();
+    doc->PutMIMEType(3);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ONDLE::Kind was 'text/plain', now 'text/html' (Tracker Optimisation: "
+                    "icon won't change)\n");
+    EXPECT_STREQ(doc->mime, "text/html");
+
+    testing::internal::CaptureStdout();
+    doc->PutMIMEType(6);  // no such item: nothing changes
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ONDLE::Kind was 'text/html',");
+    EXPECT_STREQ(doc->mime, "text/html");
+
+    testing::internal::CaptureStdout();
+    doc->PutMIMEType(0);
+    said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ONDLE::Kind was 'text/html', now '' (Tracker Optimisation: icon won't "
+                    "change)\n");
+    EXPECT_STREQ(doc->mime, "");
+
+    // Loading reads the type.
+    setxattr(path.c_str(), "user.mime_type", "text/x-email", 12, 0);
+    DocPtr again = NewDoc();
+    entry_ref ref = RefFor(path);
+    ASSERT_EQ(again->GetFromEnt(&ref), 1);
+    EXPECT_STREQ(again->mime, "text/x-email");
+}
+
+TEST(Files, RevertReplacesTheTextAndKeepsTheCursor)
+{
+    struct Case {
+        const char *name;
+        std::string onDisk;
+        int32 cursor;
+        int32 cursorAfter;
+    } cases[] = {
+        {"same length", "0123456789", 5, 5},
+        {"the file became shorter", "012", 9, 4},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        DocPtr doc = NewDoc();
+        WindowStandIn window;
+        Load(*doc, dir, "abcdefghij");
+        Type(*doc, "typed ");
+        WriteFile(dir.Path("file.txt"), c.onDisk);
+        doc->MoveTo(Buff::kCursor, c.cursor);
+        EXPECT_EQ(doc->Revert(&window), 1) << c.name;
+        EXPECT_EQ(Text(*doc), c.onDisk) << c.name;
+        EXPECT_EQ(doc->Pos(Buff::kCursor), c.cursorAfter) << c.name;
+        EXPECT_EQ(doc->changed, 0) << c.name;
+        EXPECT_EQ(doc->undo->count, 0) << c.name;
+        std::vector<std::string> texts = window.StatusTexts();
+        ASSERT_EQ(texts.size(), 2u) << c.name;
+        EXPECT_EQ(texts[0], "Reverting\xE2\x80\xA6");
+        EXPECT_EQ(texts[1], "Reverted");
+    }
+}
+
+TEST(Files, RevertOfAFileThatCannotBeReadKeepsTheText)
+{
+    struct Case {
+        const char *name;
+        void (*spoil)(const std::string &path);
+    } cases[] = {
+        {"deleted", [](const std::string &path) { unlink(path.c_str()); }},
+        {"now a folder",
+         [](const std::string &path) {
+             unlink(path.c_str());
+             mkdir(path.c_str(), 0755);
+         }},
+    };
+    for (const Case &c : cases) {
+        TempDir dir;
+        DocPtr doc = NewDoc();
+        WindowStandIn window;
+        Load(*doc, dir, "on disk");
+        strcpy(doc->shortname, "file.txt");
+        Type(*doc, "precious ");
+        c.spoil(dir.Path("file.txt"));
+        int32 records = doc->undo->count;
+        int32 beeps = beep_count();
+        clear_recent_alerts();
+
+        EXPECT_EQ(doc->Revert(&window), 0) << c.name;
+        EXPECT_EQ(Text(*doc), "precious on disk") << c.name;
+        EXPECT_EQ(doc->undo->count, records) << c.name;
+        EXPECT_NE(doc->changed, 0) << c.name;
+        EXPECT_EQ(beep_count(), beeps + 1) << c.name;
+        std::vector<alert_record> alerts = recent_alerts();
+        ASSERT_EQ(alerts.size(), 1u) << c.name;
+        EXPECT_EQ(alerts[0].text, "file.txt: Couldn't open file for reading") << c.name;
+        // The history still undoes the typing.
+        UndoStep(*doc, nullptr, -1);
+        EXPECT_EQ(Text(*doc), "on disk") << c.name;
+    }
+}
+
+TEST(Files, RevertOfADocumentWithoutAFileKeepsTheText)
+{
+    DocPtr doc = NewDoc();
+    Type(*doc, "scratch");
+    clear_recent_alerts();
+    EXPECT_EQ(doc->Revert(nullptr), 0);
+    EXPECT_EQ(Text(*doc), "scratch");
+    EXPECT_EQ(recent_alerts().size(), 1u);
+}
+
+}  // namespace
