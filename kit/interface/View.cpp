@@ -521,6 +521,7 @@ view_trace_op BView::Op(view_trace_op::Kind kind) const
     op.fill = B_SOLID_HIGH;
     op.mode = fMode;
     op.fontSize = fFont.Size();
+    op.fontFace = fFont.Face();
     return op;
 }
 

@@ -78,6 +78,7 @@ struct view_trace_op {
     pattern fill;
     drawing_mode mode;
     float fontSize;
+    uint16 fontFace;  // B_BOLD_FACE, B_ITALIC_FACE, ... of the view's font
 };
 
 class BView : public BHandler {

@@ -157,7 +157,7 @@ TEST(ViewTrace, RecordsCallsWithState)
     v->SetTracing(true);
     v->SetHighColor(1, 2, 3);
     v->SetLowColor(4, 5, 6);
-    BFont f(be_plain_font);
+    BFont f(be_bold_font);
     f.SetSize(15);
     v->SetFont(&f);
     v->FillRect(BRect(1, 2, 3, 4), B_SOLID_LOW);
@@ -177,6 +177,7 @@ TEST(ViewTrace, RecordsCallsWithState)
     EXPECT_EQ(t[1].to, BPoint(5 + f.StringWidth("hell"), 15));
     EXPECT_EQ(t[1].high, make_color(1, 2, 3));
     EXPECT_EQ(t[1].fontSize, 15);
+    EXPECT_TRUE(t[1].fontFace & B_BOLD_FACE);
     EXPECT_EQ(t[1].mode, B_OP_COPY);
     EXPECT_EQ(t[2].kind, view_trace_op::STROKE_LINE);
     EXPECT_EQ(t[2].mode, B_OP_OVER);
