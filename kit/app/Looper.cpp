@@ -36,6 +36,7 @@ BLooper::BLooper(const char *name, int32 priority, int32 portCapacity)
 {
     fLooper = this;
     fHandlers.push_back(this);
+    fQueue->SetRoomMark(fCapacity - max_c<int32>(1, fCapacity / 2));
     LooperList &list = looper_list();
     std::lock_guard<std::mutex> lock(list.mutex);
     list.loopers.push_back(this);
@@ -88,7 +89,7 @@ void BLooper::RunLoop()
 {
     fThread = find_thread(nullptr);
     for (;;) {
-        fQueue->Wait([&] { return fQuitting.load() || fQueue->fCount.load() > 0; });
+        fQueue->WaitForMessage([&] { return fQuitting.load(); });
         if (fQuitting.load())
             break;
         Lock();
@@ -114,7 +115,7 @@ void BLooper::RunLoop()
 void BLooper::RequestLoopEnd()
 {
     fQuitting = true;
-    fQueue->Signal();
+    fQueue->WakeAll();
 }
 
 void BLooper::Quit()
@@ -163,15 +164,16 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
     copy->fTargetToken = handlerToken;
     // The loop's own thread, or a thread holding the lock, would wait for itself.
     bool mayOverfill = find_thread(nullptr) == fThread.load() || fLock.IsLocked();
-    if (!mayOverfill) {
-        auto room = [&] { return fQuitting.load() || fQueue->fCount.load() < fCapacity; };
+    if (!mayOverfill && fQueue->fCount.load() >= fCapacity) {
+        auto stop = [&] { return fQuitting.load(); };
         if (timeout == B_INFINITE_TIMEOUT) {
-            fQueue->Wait(room);
+            fQueue->WaitForRoom(fCapacity, stop, static_cast<kit_private::Clock::time_point *>(nullptr));
         } else if (timeout <= 0) {
-            if (!room())
-                return B_WOULD_BLOCK;
-        } else if (!fQueue->WaitUntil(room, kit_private::deadline_after(timeout))) {
-            return B_TIMED_OUT;
+            return B_WOULD_BLOCK;
+        } else {
+            kit_private::Clock::time_point deadline = kit_private::deadline_after(timeout);
+            if (!fQueue->WaitForRoom(fCapacity, stop, &deadline))
+                return B_TIMED_OUT;
         }
         if (fQuitting.load())
             return B_BAD_PORT_ID;

@@ -8,8 +8,10 @@
 // out, and a handler may drain further messages from MessageQueue() itself, in order.
 //
 // Posting. PostMessage copies the message into the queue. A queue holding `capacity` messages
-// makes a poster wait for room, except when the poster is the loop's own thread or holds the
-// looper's lock (the loop could not make room while it waits): those posts always go in.
+// makes a poster wait for room (it is woken once the queue has drained to about half, so that
+// a burst does not cost a thread switch per message), except when the poster is the loop's own
+// thread or holds the looper's lock (the loop could not make room while it waits): those posts
+// always go in. Several posters racing for the last place may overfill the queue by a few.
 // Posting to a looper that is quitting fails with B_BAD_PORT_ID.
 //
 // Ownership and ending. A running looper deletes itself when its loop ends: after Quit() (from

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/app/Message.h"
+#include "kit/kernel/OS.h"
 
 BMessageQueue::BMessageQueue() = default;
 
@@ -17,54 +18,54 @@ void BMessageQueue::AddMessage(BMessage *message)
     if (message == nullptr)
         return;
     {
-        BAutolock lock(fLock);
+        std::lock_guard<std::recursive_mutex> lock(fLock);
         fMessages.push_back(message);
         fCount.store(static_cast<int32>(fMessages.size()));
     }
-    Signal();
+    Added();
 }
 
 void BMessageQueue::AddMessageFirst(BMessage *message)
 {
     {
-        BAutolock lock(fLock);
+        std::lock_guard<std::recursive_mutex> lock(fLock);
         fMessages.push_front(message);
         fCount.store(static_cast<int32>(fMessages.size()));
     }
-    Signal();
+    Added();
 }
 
 void BMessageQueue::RemoveMessage(BMessage *message)
 {
     {
-        BAutolock lock(fLock);
+        std::lock_guard<std::recursive_mutex> lock(fLock);
         auto it = std::find(fMessages.begin(), fMessages.end(), message);
         if (it == fMessages.end())
             return;
         fMessages.erase(it);
         fCount.store(static_cast<int32>(fMessages.size()));
     }
-    Signal();
+    Removed();
 }
 
 BMessage *BMessageQueue::NextMessage()
 {
     BMessage *message;
     {
-        BAutolock lock(fLock);
+        std::lock_guard<std::recursive_mutex> lock(fLock);
         if (fMessages.empty())
             return nullptr;
         message = fMessages.front();
         fMessages.pop_front();
         fCount.store(static_cast<int32>(fMessages.size()));
     }
-    Signal();
+    Removed();
     return message;
 }
 
 int32 BMessageQueue::CountMessages() const
 {
-    BAutolock lock(fLock);
+    std::lock_guard<std::recursive_mutex> lock(fLock);
     return static_cast<int32>(fMessages.size());
 }
 
@@ -75,7 +76,7 @@ bool BMessageQueue::IsEmpty() const
 
 BMessage *BMessageQueue::FindMessage(int32 index) const
 {
-    BAutolock lock(fLock);
+    std::lock_guard<std::recursive_mutex> lock(fLock);
     if (index < 0 || index >= static_cast<int32>(fMessages.size()))
         return nullptr;
     return fMessages[index];
@@ -83,7 +84,7 @@ BMessage *BMessageQueue::FindMessage(int32 index) const
 
 BMessage *BMessageQueue::FindMessage(uint32 what, int32 index) const
 {
-    BAutolock lock(fLock);
+    std::lock_guard<std::recursive_mutex> lock(fLock);
     if (index < 0)
         return nullptr;
     for (BMessage *message : fMessages) {
@@ -95,22 +96,45 @@ BMessage *BMessageQueue::FindMessage(uint32 what, int32 index) const
 
 bool BMessageQueue::Lock()
 {
-    return fLock.Lock();
+    fLock.lock();
+    if (fOwnerCount++ == 0)
+        fOwner.store(find_thread(nullptr));
+    return true;
 }
 
 void BMessageQueue::Unlock()
 {
-    fLock.Unlock();
+    if (!IsLocked())
+        return;
+    if (--fOwnerCount == 0)
+        fOwner.store(-1);
+    fLock.unlock();
 }
 
 bool BMessageQueue::IsLocked() const
 {
-    return fLock.IsLocked();
+    return fOwner.load() == find_thread(nullptr);
 }
 
-void BMessageQueue::Signal()
+// Taking fSignalMutex orders each wake-up after a waiter's check of the count, so none is lost.
+
+void BMessageQueue::Added()
 {
-    // Taking the mutex orders this wake-up after any waiter's check of the state.
     std::lock_guard<std::mutex> lock(fSignalMutex);
-    fChanged.notify_all();
+    if (fLoopWaiting > 0)
+        fArrived.notify_all();
+}
+
+void BMessageQueue::Removed()
+{
+    std::lock_guard<std::mutex> lock(fSignalMutex);
+    if (fPostersWaiting > 0 && fCount.load() <= fRoomMark.load())
+        fRoom.notify_all();
+}
+
+void BMessageQueue::WakeAll()
+{
+    std::lock_guard<std::mutex> lock(fSignalMutex);
+    fArrived.notify_all();
+    fRoom.notify_all();
 }

@@ -4,6 +4,8 @@
 // The queue owns the messages in it; RemoveMessage and NextMessage hand ownership to the caller.
 // Every operation takes the queue's own recursive lock, so it is safe from any thread; Lock and
 // Unlock let a caller make several calls in one step (a FindMessage followed by RemoveMessage).
+// A message found with FindMessage stays valid until it is removed: only the looper's thread
+// (or a thread holding the looper's lock) removes messages.
 // The looper that drains the queue also waits on it for arrivals and for room (internal).
 
 #include <atomic>
@@ -11,7 +13,6 @@
 #include <deque>
 #include <mutex>
 
-#include "kit/support/Locker.h"
 #include "kit/support/SupportDefs.h"
 
 class BMessage;
@@ -49,32 +50,58 @@ private:
 
     // Inserts at the front (messages the loop itself must see first).
     void AddMessageFirst(BMessage *message);
-    // Wakes the looper and every blocked poster (after a change of state they wait for).
-    void Signal();
-    // Blocks until ready() holds or the deadline passes; false on the deadline.
-    template <typename Ready, typename TimePoint>
-    bool WaitUntil(Ready ready, TimePoint deadline);
-    template <typename Ready>
-    void Wait(Ready ready);
+    // A poster waiting for room is woken once the count falls to this mark (set by the looper),
+    // so that a full queue does not wake it for every single message taken.
+    void SetRoomMark(int32 mark) { fRoomMark.store(mark); }
+    // Wakes every waiter (the loop is ending).
+    void WakeAll();
+    // Waits until the queue holds a message or stop() holds.
+    template <typename Stop>
+    void WaitForMessage(Stop stop);
+    // Waits until the queue holds fewer than `capacity` messages or stop() holds, at most until
+    // deadline; false when the deadline passed.
+    template <typename Stop, typename TimePoint>
+    bool WaitForRoom(int32 capacity, Stop stop, const TimePoint *deadline);
+    void Added();
+    void Removed();
 
-    mutable BLocker fLock{"message queue"};
+    // A plain recursive mutex: its holds are short, and a hand-over lock would make the poster
+    // and the loop take turns through the scheduler on every message.
+    mutable std::recursive_mutex fLock;
+    std::atomic<thread_id> fOwner{-1};  // for IsLocked
+    int32 fOwnerCount = 0;              // guarded by fLock
     std::deque<BMessage *> fMessages;
-    // fSignalMutex/fChanged carry the wake-ups; state is re-checked through the atomics.
-    std::mutex fSignalMutex;
-    std::condition_variable fChanged;
+    // The count mirrors fMessages.size() for waiters, which check it under fSignalMutex;
+    // changes are published by Added/Removed, which take fSignalMutex before notifying.
     std::atomic<int32> fCount{0};
+    std::atomic<int32> fRoomMark{0};
+    std::mutex fSignalMutex;
+    std::condition_variable fArrived;  // the loop waits here
+    std::condition_variable fRoom;     // posters wait here
+    int32 fLoopWaiting = 0;            // guarded by fSignalMutex
+    int32 fPostersWaiting = 0;         // guarded by fSignalMutex
 };
 
-template <typename Ready, typename TimePoint>
-bool BMessageQueue::WaitUntil(Ready ready, TimePoint deadline)
+template <typename Stop>
+void BMessageQueue::WaitForMessage(Stop stop)
 {
     std::unique_lock<std::mutex> lock(fSignalMutex);
-    return fChanged.wait_until(lock, deadline, ready);
+    fLoopWaiting++;
+    fArrived.wait(lock, [&] { return fCount.load() > 0 || stop(); });
+    fLoopWaiting--;
 }
 
-template <typename Ready>
-void BMessageQueue::Wait(Ready ready)
+template <typename Stop, typename TimePoint>
+bool BMessageQueue::WaitForRoom(int32 capacity, Stop stop, const TimePoint *deadline)
 {
     std::unique_lock<std::mutex> lock(fSignalMutex);
-    fChanged.wait(lock, ready);
+    auto ready = [&] { return fCount.load() < capacity || stop(); };
+    fPostersWaiting++;
+    bool result = true;
+    if (deadline == nullptr)
+        fRoom.wait(lock, ready);
+    else
+        result = fRoom.wait_until(lock, *deadline, ready);
+    fPostersWaiting--;
+    return result;
 }
