@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "store/NTree.h"
 #include "store/NTreeInternal.h"
@@ -48,7 +49,7 @@ ndata::ndata()
 }
 
 ndata::ndata(nnode *dad, int32 seeded)
-    : nnode(dad), data(nullptr), max(0), own(0), places(new CList(0))
+    : nnode(dad), data(nullptr), max(0), own(0), places(::new (ListPool().Take()) CList(0))
 {
     type = 0;
     if (seeded) {
@@ -70,7 +71,8 @@ ndata::~ndata()
         if (place->kind < PLACE_POSITION)
             delete place;
     }
-    delete places;
+    places->~CList();
+    ListPool().Give(places);
     if (own)
         std::free(data);
     else

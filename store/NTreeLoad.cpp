@@ -3,7 +3,6 @@
 
 #include <climits>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "store/NTree.h"
@@ -31,87 +30,18 @@ bool Unbalanced(const ntree *node)
     return (w1 > 1 && w1 > 2 * w0) || (w0 > 1 && w0 > 2 * w1);
 }
 
-// Hands out pooled nodes and places taken from their pools in batches, one lock per batch.
-class Supply {
-public:
-    ntree *Inner()
-    {
-        void *slot = Take(InnerPool(), fInner);
-        return ::new (slot) ntree();
-    }
-
-    ndata *Leaf()
-    {
-        void *slot = Take(LeafPool(), fLeaves);
-        return ::new (slot) ndata();
-    }
-
-    nplace *Mark()
-    {
-        void *slot = Take(PlacePool(), fMarks);
-        return ::new (slot) nplace(PLACE_LINE_MARK);
-    }
-
-    // Slots taken and not used go back to their pools.
-    ~Supply()
-    {
-        GiveBack(InnerPool(), fInner);
-        GiveBack(LeafPool(), fLeaves);
-        GiveBack(PlacePool(), fMarks);
-    }
-
-    // Inner nodes released by a rebuild are used again before the pool is asked.
-    void Reuse(ntree *node)
-    {
-        node->~ntree();
-        *reinterpret_cast<void **>(node) = fInner;
-        fInner = node;
-    }
-
-private:
-    static constexpr int32 kBatch = 256;
-
-    static void *Take(SlotPool &pool, void *&chain)
-    {
-        if (!chain)
-            chain = pool.TakeChain(kBatch);
-        void *slot = chain;
-        chain = SlotPool::Next(slot);
-        return slot;
-    }
-
-    static void GiveBack(SlotPool &pool, void *chain)
-    {
-        while (chain) {
-            void *next = SlotPool::Next(chain);
-            pool.Give(chain);
-            chain = next;
-        }
-    }
-
-    void *fInner = nullptr;
-    void *fLeaves = nullptr;
-    void *fMarks = nullptr;
-};
-
 // A perfectly balanced subtree over leaves[lo .. hi-1] (hi - lo >= 1), with counts resized.
-nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad, Supply &supply, ntree *top = nullptr)
+nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad)
 {
-    if (hi - lo == 1 && !top) {
+    if (hi - lo == 1) {
         leaves[lo]->dad = dad;
         return leaves[lo];
     }
-    ntree *node = top ? top : supply.Inner();
+    ntree *node = new ntree();
     node->dad = dad;
-    if (hi - lo == 1) {
-        node->child[0] = leaves[lo];
-        node->child[1] = nullptr;
-        leaves[lo]->dad = node;
-    } else {
-        int32 mid = lo + (hi - lo) / 2;
-        node->child[0] = BuildOver(leaves, lo, mid, node, supply);
-        node->child[1] = BuildOver(leaves, mid, hi, node, supply);
-    }
+    int32 mid = lo + (hi - lo) / 2;
+    node->child[0] = BuildOver(leaves, lo, mid, node);
+    node->child[1] = BuildOver(leaves, mid, hi, node);
     node->len = 0;
     node->lines = 0;
     node->leaves = 0;
@@ -125,32 +55,70 @@ nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad, Supply &supply,
     return node;
 }
 
-// Rebuilds the subtree under top as a perfectly balanced one over the same leaves, in order;
-// top stays its root object, its other inner nodes are reused.
-void Rebuild(ntree *top, Supply &supply)
+bool Balanced(int32 w0, int32 w1)
 {
-    std::vector<nnode *> leaves;
-    leaves.reserve(static_cast<size_t>(top->leaves));
-    std::vector<nnode *> pending;
-    for (int32 i = 1; i >= 0; i--)
-        if (top->child[i])
-            pending.push_back(top->child[i]);
-    while (!pending.empty()) {
-        nnode *node = pending.back();
-        pending.pop_back();
-        if (node->type == 0) {
-            leaves.push_back(node);
-            continue;
-        }
-        ntree *inner = AsInner(node);
-        for (int32 i = 1; i >= 0; i--)
-            if (inner->child[i])
-                pending.push_back(inner->child[i]);
-        supply.Reuse(inner);
+    return !(w1 > 1 && w1 > 2 * w0) && !(w0 > 1 && w0 > 2 * w1);
+}
+
+// node becomes the inner node over first and second, with its counts resized.
+nnode *Make(ntree *node, nnode *first, nnode *second)
+{
+    node->child[0] = first;
+    node->child[1] = second;
+    DoDad(node, first);
+    DoDad(node, second);
+    node->len = first->len + second->len;
+    node->lines = first->lines + second->lines;
+    node->leaves = first->leaves + second->leaves;
+    return node;
+}
+
+// Joins two balanced subtrees, all of first's text before all of second's, into one balanced
+// subtree by weight-balanced concatenation: descend the heavier side's inner spine until the
+// lighter side balances a subtree there, join those two with the spare node, and restore the
+// balance on the way back with single or double rotations. Costs O(log(heavier / lighter)) steps
+// and uses exactly one new inner node, the spare; the result's dad is left to the caller.
+nnode *Join(nnode *first, nnode *second, ntree *spare)
+{
+    int32 w0 = first->leaves, w1 = second->leaves;
+    if (Balanced(w0, w1))
+        return Make(spare, first, second);
+    int32 heavy = w0 > w1 ? 0 : 1;
+    int32 light = 1 - heavy;
+    ntree *top = AsInner(heavy == 0 ? first : second);
+    nnode *outer = top->child[heavy];
+    nnode *inner = top->child[light];
+    if (!outer || !inner)
+        return Make(spare, first, second);  // not a regular node: leave the shape as it is
+    nnode *joined = heavy == 0 ? Join(inner, second, spare) : Join(first, inner, spare);
+    auto make = [&](ntree *node, nnode *onOuterSide, nnode *onLightSide) {
+        return heavy == 0 ? Make(node, onOuterSide, onLightSide) : Make(node, onLightSide, onOuterSide);
+    };
+    if (Balanced(outer->leaves, joined->leaves) || joined->type == 0)
+        return make(top, outer, joined);
+    // joined is too heavy beside outer: rotate part of it over to outer's side.
+    ntree *pivot = AsInner(joined);
+    nnode *near = pivot->child[heavy];   // the part of joined next to outer
+    nnode *far = pivot->child[light];
+    if (near->type == 0 ||
+        (Balanced(outer->leaves, near->leaves) && Balanced(outer->leaves + near->leaves, far->leaves))) {
+        // Single rotation.
+        nnode *low = make(top, outer, near);
+        return make(pivot, low, far);
     }
-    if (leaves.empty())
-        return;
-    BuildOver(leaves.data(), 0, static_cast<int32>(leaves.size()), top->dad, supply, top);
+    // Double rotation: near's two halves go one to each side.
+    ntree *middle = AsInner(near);
+    nnode *nearHalf = middle->child[heavy];
+    nnode *farHalf = middle->child[light];
+    nnode *low = make(top, outer, nearHalf);
+    nnode *high = make(pivot, farHalf, far);
+    return make(middle, low, high);
+}
+
+nnode **SlotOf(nnode *node)
+{
+    ntree *up = AsInner(node->dad);
+    return up->child[0] == node ? &up->child[0] : &up->child[1];
 }
 
 }  // namespace
@@ -182,13 +150,12 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     // leaves; only the last may be shorter.
     int64 total = static_cast<int64>(old->len) + n;
     int32 count = static_cast<int32>((total + LEAF_MAX - 1) / LEAF_MAX);
-    Supply supply;
     std::vector<nnode *> leaves(static_cast<size_t>(count));
     LeafArena &arena = LeafArena::Shared();
     char *run = nullptr;
     int32 runLeft = 0;
     for (int32 i = 0; i < count; i++) {
-        ndata *leaf = supply.Leaf();
+        ndata *leaf = new ndata();
         int32 size = static_cast<int32>(total - static_cast<int64>(i) * LEAF_MAX);
         if (size > LEAF_MAX)
             size = LEAF_MAX;
@@ -243,7 +210,7 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
             continue;
         int64 streamAt = static_cast<int64>(off) + i;
         ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(streamAt / LEAF_MAX)]);
-        nplace *mark = supply.Mark();
+        nplace *mark = new nplace(PLACE_LINE_MARK);
         mark->leaf = leaf;
         mark->off = static_cast<int32>(streamAt % LEAF_MAX);
         PushPlace(leaf->places, mark);
@@ -252,7 +219,7 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     }
 
     // Splice the new subtree in place of the old leaf and bring the counts above it up to date.
-    *slot = BuildOver(leaves.data(), 0, count, parent, supply);
+    *slot = BuildOver(leaves.data(), 0, count, parent);
     delete old;
     for (nnode *up = parent; up; up = up->dad) {
         up->len += n;
@@ -260,13 +227,29 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
         up->leaves += count - 1;
     }
 
-    // Restore the balance above the splice point: the highest node that the new leaves put out of
-    // balance is rebuilt over its leaves, which balances every node below it as well.
-    ntree *worst = nullptr;
-    for (nnode *up = parent; up; up = up->dad)
-        if (Unbalanced(AsInner(up)))
-            worst = AsInner(up);
-    if (worst)
-        Rebuild(worst, supply);
+    // Restore the balance on the path above the splice point, bottom-up: an unbalanced node is
+    // replaced by the join of its two children, reusing the node itself. The counts of the nodes
+    // above do not change. The root object stays on top: it takes over the children of the join.
+    for (nnode *up = parent; up;) {
+        ntree *node = AsInner(up);
+        nnode *above = node->dad;
+        if (node->child[0] && node->child[1] && Unbalanced(node)) {
+            nnode *first = node->child[0];
+            nnode *second = node->child[1];
+            if (above) {
+                nnode **slot = SlotOf(node);
+                nnode *joined = Join(first, second, node);
+                *slot = joined;
+                joined->dad = above;
+            } else {
+                ntree *spare = new ntree();
+                ntree *joined = AsInner(Join(first, second, spare));
+                Make(node, joined->child[0], joined->child[1]);
+                joined->child[0] = joined->child[1] = nullptr;
+                delete joined;
+            }
+        }
+        up = above;
+    }
     return n;
 }

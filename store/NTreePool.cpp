@@ -26,7 +26,9 @@ namespace {
 constexpr int32 kBlockSlots = 128;
 
 // Arena blocks are aligned to their size so that a buffer finds its block's header by masking.
-constexpr std::size_t kArenaBlock = 256 * 1024;
+// They are the size of a huge page, which the kernel may back with one when asked, so that loading
+// a big file takes few page faults.
+constexpr std::size_t kArenaBlock = 2 * 1024 * 1024;
 
 struct ArenaHeader {
     // Leaves whose buffer lies in this block, plus one while the arena fills it. Leaves of
@@ -54,7 +56,32 @@ char *MapAlignedBlock()
     uintptr_t end = start + span;
     if (end > aligned + kArenaBlock)
         munmap(reinterpret_cast<void *>(aligned + kArenaBlock), end - aligned - kArenaBlock);
+    madvise(reinterpret_cast<void *>(aligned), kArenaBlock, MADV_HUGEPAGE);
     return reinterpret_cast<char *>(aligned);
+}
+
+// Pool blocks are carved from large mappings, asked to be backed by huge pages, so that building
+// a big tree takes few page faults. They are never returned, as pool blocks never are.
+char *TakeBlockMemory(std::size_t size)
+{
+    static std::mutex lock;
+    static char *chunk = nullptr;
+    static std::size_t left = 0;
+    std::lock_guard<std::mutex> hold(lock);
+    size = (size + 63) & ~static_cast<std::size_t>(63);
+    if (size > left) {
+        constexpr std::size_t kChunk = 2 * 1024 * 1024;
+        void *raw = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        madvise(raw, kChunk, MADV_HUGEPAGE);
+        chunk = static_cast<char *>(raw);
+        left = kChunk;
+    }
+    char *block = chunk;
+    chunk += size;
+    left -= size;
+    return block;
 }
 
 void DropUser(ArenaHeader *header)
@@ -67,77 +94,126 @@ void DropUser(ArenaHeader *header)
 
 }  // namespace
 
-SlotPool::SlotPool(std::size_t slotSize)
-    : fSize((slotSize + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t))
+namespace {
+
+constexpr int32 kBatch = 64;  // slots moved between a thread's cache and the shared list at once
+
+// Free slots are chained through their first word. A free slot is poisoned under
+// AddressSanitizer, so that a use after delete is caught although the memory stays in the pool.
+void PushFree(void *&head, void *slot, std::size_t size)
 {
+    POOL_UNPOISON(slot, sizeof(void *));
+    *static_cast<void **>(slot) = head;
+    head = slot;
+    POOL_POISON(slot, size);
 }
 
-void *SlotPool::TakeLocked()
+void *PopFree(void *&head, std::size_t size)
 {
-    if (fFree) {
-        FreeSlot *slot = fFree;
-        POOL_UNPOISON(slot, fSize);
-        fFree = slot->next;
-        return slot;
-    }
-    if (fLeft == 0) {
-        fBlock = static_cast<char *>(::operator new(fSize * kBlockSlots));
-        fBlocks.push_back(fBlock);
-        fLeft = kBlockSlots;
-    }
-    void *slot = fBlock;
-    fBlock += fSize;
-    fLeft--;
+    void *slot = head;
+    POOL_UNPOISON(slot, size);
+    head = *static_cast<void **>(slot);
     return slot;
+}
+
+// Each thread keeps a few free slots of every pool, so that taking and giving back nodes needs no
+// lock in the common case. A thread's leftovers go back to the shared lists when it ends.
+struct ThreadCache {
+    struct Entry {
+        void *head = nullptr;
+        int32 count = 0;
+        SlotPool *pool = nullptr;
+    };
+    Entry entries[SlotPool::kPools];
+
+    ~ThreadCache()
+    {
+        for (Entry &entry : entries)
+            if (entry.pool)
+                entry.pool->Drain(entry.head, entry.count, 0);
+    }
+};
+
+thread_local ThreadCache tCache;
+
+}  // namespace
+
+SlotPool::SlotPool(std::size_t slotSize, int32 index)
+    : fSize((slotSize + alignof(void *) - 1) / alignof(void *) * alignof(void *)), fIndex(index)
+{
 }
 
 void *SlotPool::Take()
 {
-    std::lock_guard<std::mutex> hold(fLock);
-    return TakeLocked();
+    ThreadCache::Entry &entry = tCache.entries[fIndex];
+    if (!entry.head) {
+        entry.pool = this;
+        std::lock_guard<std::mutex> hold(fLock);
+        for (int32 i = 0; i < kBatch; i++) {
+            void *slot;
+            if (fFree) {
+                slot = PopFree(fFree, fSize);
+            } else {
+                if (fLeft == 0) {
+                    fBlock = TakeBlockMemory(fSize * kBlockSlots);
+                    fLeft = kBlockSlots;
+                }
+                slot = fBlock;
+                fBlock += fSize;
+                fLeft--;
+            }
+            PushFree(entry.head, slot, fSize);
+            entry.count++;
+        }
+    }
+    entry.count--;
+    return PopFree(entry.head, fSize);
 }
 
 void SlotPool::Give(void *slot)
 {
     if (!slot)
         return;
-    std::lock_guard<std::mutex> hold(fLock);
-    FreeSlot *freed = static_cast<FreeSlot *>(slot);
-    freed->next = fFree;
-    fFree = freed;
-    POOL_POISON(freed, fSize);
+    ThreadCache::Entry &entry = tCache.entries[fIndex];
+    entry.pool = this;
+    PushFree(entry.head, slot, fSize);
+    if (++entry.count > 2 * kBatch)
+        Drain(entry.head, entry.count, kBatch);
 }
 
-void *SlotPool::TakeChain(int32 count)
+void SlotPool::Drain(void *&head, int32 &count, int32 keep)
 {
     std::lock_guard<std::mutex> hold(fLock);
-    void *head = nullptr;
-    for (int32 i = 0; i < count; i++) {
-        void *slot = TakeLocked();
-        *static_cast<void **>(slot) = head;
-        head = slot;
+    while (count > keep) {
+        PushFree(fFree, PopFree(head, fSize), fSize);
+        count--;
     }
-    return head;
 }
 
 SlotPool &InnerPool()
 {
     // Never destroyed: slots stay in use until the very end of the process.
-    static SlotPool *pool = new SlotPool(sizeof(ntree));
+    static SlotPool *pool = new SlotPool(sizeof(ntree), 0);
     return *pool;
 }
 
 SlotPool &LeafPool()
 {
     // Never destroyed: slots stay in use until the very end of the process.
-    static SlotPool *pool = new SlotPool(sizeof(ndata));
+    static SlotPool *pool = new SlotPool(sizeof(ndata), 1);
+    return *pool;
+}
+
+SlotPool &ListPool()
+{
+    static SlotPool *pool = new SlotPool(sizeof(CList), 3);
     return *pool;
 }
 
 SlotPool &PlacePool()
 {
     // Never destroyed: slots stay in use until the very end of the process.
-    static SlotPool *pool = new SlotPool(sizeof(nplace));
+    static SlotPool *pool = new SlotPool(sizeof(nplace), 2);
     return *pool;
 }
 

@@ -3,8 +3,10 @@
 //
 // SlotPool hands out fixed-size slots carved from blocks of 128; given-back slots go on a free list
 // and are reused first, so a long editing session reuses dropped nodes and places instead of
-// growing. Blocks are never returned to the system. One pool per node or place class is shared by
-// every document, and documents run on different threads, so each pool has its own mutex.
+// growing. Blocks are never returned to the system. One pool per class is shared by every
+// document, and documents run on different threads: each thread keeps a small cache of free slots
+// of every pool (no lock), and moves them in batches to and from the pool's shared free list
+// under the pool's mutex.
 //
 // LeafArena packs the byte buffers of bulk-loaded leaves into large aligned blocks. A block counts
 // (atomically) the leaves whose buffer lies in it and is unmapped when the last one lets go (the
@@ -13,40 +15,37 @@
 
 #include <cstddef>
 #include <mutex>
-#include <vector>
 
 #include "kit/support/SupportDefs.h"
 
 class SlotPool {
 public:
-    explicit SlotPool(std::size_t slotSize);
+    enum { kPools = 4 };
+
+    // index tells the pool apart in each thread's cache: 0 .. kPools-1, one per pool.
+    SlotPool(std::size_t slotSize, int32 index);
     SlotPool(const SlotPool &) = delete;
     SlotPool &operator=(const SlotPool &) = delete;
 
     void *Take();
     void Give(void *slot);
 
-    // Takes count slots under one lock; they come back linked through their first word.
-    void *TakeChain(int32 count);
-    static void *Next(void *slot) { return *static_cast<void **>(slot); }
+    // Moves free slots from a chain of count slots to the shared list until keep are left.
+    void Drain(void *&head, int32 &count, int32 keep);
 
 private:
-    void *TakeLocked();
-
-    struct FreeSlot {
-        FreeSlot *next;
-    };
-    std::mutex fLock;
-    FreeSlot *fFree = nullptr;
+    std::mutex fLock;        // guards the fields below
+    void *fFree = nullptr;   // shared free list
     char *fBlock = nullptr;  // current block; fLeft slots of it not yet handed out
     int32 fLeft = 0;
-    std::vector<char *> fBlocks;  // every block, kept for the life of the process
     const std::size_t fSize;
+    const int32 fIndex;
 };
 
 SlotPool &InnerPool();
 SlotPool &LeafPool();
 SlotPool &PlacePool();
+SlotPool &ListPool();  // the places lists of leaves
 
 class LeafArena {
 public:

@@ -40,10 +40,10 @@ public:
         return std::uniform_int_distribution<int32>(lo, hi)(fRandom);
     }
 
-    std::string RandomText()
+    std::string RandomText(bool bulk)
     {
         static const char alphabet[] = "abcdefgh \n\n\r\t";
-        int32 size = Pick(0, 9) < 8 ? Pick(1, 12) : Pick(13, 400);
+        int32 size = Pick(0, 9) < 8 ? Pick(1, 12) : Pick(13, bulk ? 4000 : 400);
         std::string text(static_cast<size_t>(size), ' ');
         for (char &c : text)
             c = alphabet[Pick(0, sizeof alphabet - 2)];
@@ -54,7 +54,7 @@ public:
 
     void Insert(bool bulk)
     {
-        std::string text = RandomText();
+        std::string text = RandomText(bulk);
         int32 at = Pick(0, Len() - 1);
         int32 n = static_cast<int32>(text.size());
         int32 done = bulk ? static_cast<ntree *>(fTree.root)->Load(text.data(), n, at) : fTree.Insert(text, at);
