@@ -108,7 +108,8 @@ status_t BPath::Append(const char *path, bool normalize)
         return fStatus;
     if (path == nullptr || path[0] == '/')
         return B_BAD_VALUE;
-    return SetTo(fPath.c_str(), path, normalize);
+    std::string base = fPath;  // SetTo clears fPath first
+    return SetTo(base.c_str(), path, normalize);
 }
 
 bool BPath::operator==(const BPath &other) const

@@ -1,0 +1,168 @@
+// Attributes on extended attributes, and the MIME type in user.mime_type; the error path runs on
+// a file system made for the purpose that keeps no user attributes (a ramfs mount).
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "kit/storage/File.h"
+#include "kit/storage/Node.h"
+#include "kit/storage/NodeInfo.h"
+#include "support/TempDir.h"
+
+namespace {
+
+bool has_user_xattrs(const std::string &path)
+{
+    return setxattr(path.c_str(), "user.ondle_probe", "1", 1, 0) == 0 &&
+           removexattr(path.c_str(), "user.ondle_probe") == 0;
+}
+
+class AttributeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fFile = fDir.Write("doc.cpp", "int main() {}\n");
+        // The temporary folder of the test machine must keep user attributes for the round trip.
+        ASSERT_TRUE(has_user_xattrs(fFile)) << fDir.Path() << " keeps no user attributes";
+    }
+    TempDir fDir;
+    std::string fFile;
+};
+
+TEST_F(AttributeTest, MimeTypeRoundTripOnUserMimeType)
+{
+    BNode node(fFile.c_str());
+    ASSERT_EQ(node.InitCheck(), B_OK);
+    BNodeInfo info(&node);
+    ASSERT_EQ(info.InitCheck(), B_OK);
+    char type[B_MIME_TYPE_LENGTH] = "junk";
+    EXPECT_EQ(info.GetType(type), B_ENTRY_NOT_FOUND);
+    EXPECT_STREQ(type, "") << "a failed read leaves no old text behind";
+
+    for (const char *mime : {"text/x-source-code", "text/html", "text/x-ondle-text"}) {
+        ASSERT_EQ(info.SetType(mime), B_OK);
+        ASSERT_EQ(info.GetType(type), B_OK);
+        EXPECT_STREQ(type, mime);
+        // Other programs see the same attribute, without a NUL.
+        char raw[64] = {};
+        EXPECT_EQ(getxattr(fFile.c_str(), "user.mime_type", raw, sizeof raw),
+                  static_cast<ssize_t>(strlen(mime)));
+        EXPECT_STREQ(raw, mime);
+    }
+    // The empty type removes the attribute; removing it twice is fine.
+    ASSERT_EQ(info.SetType(""), B_OK);
+    EXPECT_EQ(info.GetType(type), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(info.SetType(nullptr), B_OK);
+    EXPECT_EQ(read_file(fFile), "int main() {}\n");
+}
+
+TEST_F(AttributeTest, TypesWrittenByOthersAreCheckedOnReading)
+{
+    BNode node(fFile.c_str());
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH];
+    // With a terminating NUL, as some programs store it.
+    ASSERT_EQ(setxattr(fFile.c_str(), "user.mime_type", "text/plain", 11, 0), 0);
+    ASSERT_EQ(info.GetType(type), B_OK);
+    EXPECT_STREQ(type, "text/plain");
+    std::string tooLong(B_MIME_TYPE_LENGTH, 'x');
+    ASSERT_EQ(setxattr(fFile.c_str(), "user.mime_type", tooLong.data(), tooLong.size(), 0), 0);
+    EXPECT_EQ(info.GetType(type), B_BAD_DATA);
+    EXPECT_STREQ(type, "");
+    ASSERT_EQ(setxattr(fFile.c_str(), "user.mime_type", "te\0xt", 5, 0), 0);
+    EXPECT_EQ(info.GetType(type), B_BAD_DATA);
+    EXPECT_EQ(info.SetType(tooLong.c_str()), B_BAD_VALUE);
+}
+
+TEST_F(AttributeTest, ReadAndWriteAtOffsets)
+{
+    BFile file(fFile.c_str(), B_READ_WRITE);
+    ASSERT_EQ(file.WriteAttr("note", B_STRING_TYPE, 0, "hello", 5), 5);
+    ASSERT_EQ(file.WriteAttr("note", B_STRING_TYPE, 3, "p!", 2), 2);
+    char buffer[16] = {};
+    EXPECT_EQ(file.ReadAttr("note", B_STRING_TYPE, 0, buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "help!");
+    EXPECT_EQ(file.ReadAttr("note", B_STRING_TYPE, 2, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "lp");
+    EXPECT_EQ(file.ReadAttr("note", B_STRING_TYPE, 9, buffer, 2), 0);
+    attr_info info;
+    ASSERT_EQ(file.GetAttrInfo("note", &info), B_OK);
+    EXPECT_EQ(info.size, 5);
+    EXPECT_EQ(file.RemoveAttr("note"), B_OK);
+    EXPECT_EQ(file.RemoveAttr("note"), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(file.GetAttrInfo("note", &info), B_ENTRY_NOT_FOUND);
+    EXPECT_EQ(file.ReadAttr("", B_STRING_TYPE, 0, buffer, 1), B_BAD_VALUE);
+    BNode none;
+    EXPECT_EQ(none.ReadAttr("note", B_STRING_TYPE, 0, buffer, 1), B_NO_INIT);
+}
+
+// Runs in a child process: mounts a ramfs (which keeps no extended attributes) in a private
+// mount namespace and checks that every attribute call fails cleanly and leaves the file alone.
+// Exits 0 when all is well; other codes name the failed step.
+[[noreturn]] void check_without_user_attributes(const std::string &mountPoint)
+{
+    if (geteuid() != 0) {
+        // An ordinary user may mount inside a user namespace of its own.
+        uid_t uid = geteuid();
+        gid_t gid = getegid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            _exit(90);
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    } else if (unshare(CLONE_NEWNS) != 0) {
+        _exit(90);
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        _exit(91);
+    if (mount("ondle-test", mountPoint.c_str(), "ramfs", 0, nullptr) != 0)
+        _exit(92);
+    std::string path = mountPoint + "/doc.txt";
+    std::ofstream(path) << "contents";
+    if (has_user_xattrs(path))
+        _exit(93);
+
+    BNode node(path.c_str());
+    if (node.InitCheck() != B_OK)
+        _exit(1);
+    BNodeInfo info(&node);
+    char type[B_MIME_TYPE_LENGTH] = "junk";
+    if (info.SetType("text/plain") != B_UNSUPPORTED_ATTRIBUTES)
+        _exit(2);
+    if (info.GetType(type) != B_UNSUPPORTED_ATTRIBUTES || type[0] != '\0')
+        _exit(3);
+    if (node.WriteAttr("note", B_STRING_TYPE, 0, "x", 1) != B_UNSUPPORTED_ATTRIBUTES)
+        _exit(4);
+    attr_info attr;
+    if (node.GetAttrInfo("note", &attr) != B_UNSUPPORTED_ATTRIBUTES)
+        _exit(5);
+    if (read_file(path) != "contents")
+        _exit(6);
+    // The file itself is as usable as ever.
+    BFile file(path.c_str(), B_READ_WRITE | B_OPEN_AT_END);
+    if (file.InitCheck() != B_OK || file.Write("!", 1) != 1 || read_file(path) != "contents!")
+        _exit(7);
+    _exit(0);
+}
+
+TEST(AttributeFileSystemTest, NoUserAttributesAnswersAnErrorAndTouchesNothing)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "mnt").c_str(), 0755), 0);
+    // Codes 90 to 92: this machine lets the test make no such file system (neither as the
+    // super-user nor in a user namespace); the test then fails rather than pass unseen.
+    EXPECT_EXIT(check_without_user_attributes(dir / "mnt"), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
