@@ -1,0 +1,253 @@
+// Rendering a full 1200 x 900 view in each mode, and hit testing, beside a baseline that draws the
+// same visible lines straight with DrawString in one colour (no tree walk, no classification).
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/UBuffer.h"
+#include "kit/interface/Bitmap.h"
+#include "kit/interface/Font.h"
+#include "kit/interface/View.h"
+#include "render/ViewBase.h"
+#include "store/NTree.h"
+#include "syntax/Hash.h"
+#include "syntax/Schemes.h"
+
+namespace {
+
+// Real-looking C++: declarations, loops, comments, strings, preprocessor lines, tabs.
+std::string CppText(size_t bytes)
+{
+    static const char *kLines[] = {
+        "#include \"render/ViewBase.h\"",
+        "// Draws the part of the document that falls in rect, token by token.",
+        "static int32 CountMarks(const nnode *tree, int32 from, int32 to)",
+        "{",
+        "\tint32 total = 0;   /* running count */",
+        "\tfor (int32 i = from; i < to; i++) {",
+        "\t\tif (tree->Count(PLACE_LINE_MARK, i - 1, i + 1) > 0 && i % 8 == 0)",
+        "\t\t\ttotal += 2 * i + 0x1F;",
+        "\t\telse if (value >= 3.25e-2f || name[0] == '#')",
+        "\t\t\tprintf(\"strange value %d at %s\\n\", (int)total, name);",
+        "\t}",
+        "\treturn total; // the number of marks strictly between from and to",
+        "}",
+        "",
+        "class Renderer : public BView {",
+        "public:",
+        "\tvirtual void Draw(BRect updateRect) override;   // repaint what the platform asks",
+        "\tfloat lineHeight, glyphHeight;",
+        "};",
+        "",
+    };
+    std::string text;
+    size_t i = 0;
+    while (text.size() < bytes) {
+        text += kLines[i % (sizeof kLines / sizeof kLines[0])];
+        text += '\n';
+        i++;
+    }
+    return text;
+}
+
+std::string HtmlText(size_t bytes)
+{
+    static const char *kParts[] = {
+        "<H2>Section heading</H2>\n",
+        "<P>Some running text with <B>bold words</B> and <I>slanted ones</I>, and a ",
+        "<A HREF=\"page.html\">link to another page</A> in the middle of it. More words follow here.\n",
+        "<UL><LI>first item<LI>second item with more text<LI>third</UL>\n",
+        "<TABLE><TR><TD>cell</TD><TD ALIGN=CENTER>cell two</TD></TR></TABLE><BR>\n",
+        "<!-- a comment that is swallowed whole --><HR>\n",
+    };
+    std::string text;
+    size_t i = 0;
+    while (text.size() < bytes)
+        text += kParts[i++ % (sizeof kParts / sizeof kParts[0])];
+    return text;
+}
+
+// One document, a 1200 x 900 bitmap with the editing view's font (the plain font three points
+// larger, as on a screen 1024 pixels wide) and a renderer targeted at both.
+struct Frame {
+    explicit Frame(const std::string &text, int32 mode)
+        : doc(new Buff()),
+          bitmap(BRect(0, 0, 1199, 899), B_RGB32, true),
+          view(new BView(bitmap.Bounds(), "TextDraw", 0, 0))
+    {
+        if (!text.empty())
+            static_cast<ntree *>(doc->root)->Load(text.data(), (int32)text.size(), 1);
+        bitmap.Lock();
+        bitmap.AddChild(view);
+        font = *be_plain_font;
+        font.SetSize(be_plain_font->Size() + 3);
+        view->SetFont(&font);
+        font_height fh;
+        font.GetHeight(&fh);
+        lineHeight = std::floor(fh.ascent) + 2;
+        glyphHeight = std::ceil(fh.ascent) + std::ceil(fh.descent);
+        MakeSchemes();
+        InitHashTable();
+        renderer.mode = mode;
+        renderer.scheme = schemetab[SCHEME_DARK];
+        Aim();
+    }
+    ~Frame()
+    {
+        bitmap.Unlock();
+        delete doc;
+    }
+    void Aim()
+    {
+        view->SetFont(&font);
+        renderer.Target(view, lineHeight, glyphHeight, 1199, doc);
+    }
+
+    Buff *doc;
+    BBitmap bitmap;
+    BView *view;
+    BFont font;
+    ViewBase renderer;
+    float lineHeight = 0;
+    float glyphHeight = 0;
+};
+
+void RenderFrame(benchmark::State &state, Frame &frame, float originY)
+{
+    const BRect all = frame.view->Bounds();
+    for (auto _ : state) {
+        frame.Aim();
+        frame.renderer.Draw(all, 0, originY);
+        frame.view->Sync();
+    }
+    state.counters["ms/frame"] =
+        benchmark::Counter((double)state.iterations() / 1000, benchmark::Counter::kIsRate |
+                                                                  benchmark::Counter::kInvert);
+}
+
+void CppTextFrame(benchmark::State &state)
+{
+    Frame frame(CppText(400000), VIEW_CPP_TEXT);
+    frame.doc->MoveTo(Buff::kSelStart, 200000);
+    frame.doc->MoveTo(Buff::kSelEnd, 200300);
+    // Somewhere in the middle, with the selection in view.
+    float x, y;
+    frame.renderer.Locate(x, y, 200000);
+    RenderFrame(state, frame, std::floor(y - 300));
+}
+BENCHMARK(CppTextFrame)->Unit(benchmark::kMillisecond);
+
+void VanillaFrame(benchmark::State &state)
+{
+    Frame frame(CppText(400000), VIEW_VANILLA);
+    RenderFrame(state, frame, 100 * frame.lineHeight);
+}
+BENCHMARK(VanillaFrame)->Unit(benchmark::kMillisecond);
+
+void HexDumpFrame(benchmark::State &state)
+{
+    Frame frame(CppText(400000), VIEW_HEX_DUMP);
+    RenderFrame(state, frame, 1000 * frame.lineHeight);
+}
+BENCHMARK(HexDumpFrame)->Unit(benchmark::kMillisecond);
+
+void HtmlFrameTop(benchmark::State &state)
+{
+    Frame frame(HtmlText(1 << 20), VIEW_HTML);
+    RenderFrame(state, frame, 0);
+}
+BENCHMARK(HtmlFrameTop)->Unit(benchmark::kMillisecond);
+
+void HtmlFrameNearEnd(benchmark::State &state)
+{
+    Frame frame(HtmlText(1 << 20), VIEW_HTML);
+    // Lay the whole page out once, drawing every word, to find how tall it is.
+    frame.view->SetTracing(true);
+    frame.renderer.Draw(BRect(0, 0, 1199, 1e9f), 0, 0);
+    float lowest = 0;
+    for (const view_trace_op &op : frame.view->Trace())
+        if (op.kind == view_trace_op::DRAW_STRING && op.from.y > lowest)
+            lowest = op.from.y;
+    frame.view->SetTracing(false);
+    // The last full view of the page.
+    const float origin = std::floor(lowest - 880);
+    state.counters["page height"] = lowest;
+    RenderFrame(state, frame, origin);
+}
+BENCHMARK(HtmlFrameNearEnd)->Unit(benchmark::kMillisecond);
+
+// Baseline: the visible lines of the C++ frame drawn straight, one DrawString each, one colour.
+void PlainLinesBaseline(benchmark::State &state)
+{
+    Frame frame(CppText(400000), VIEW_CPP_TEXT);
+    std::vector<std::string> lines;
+    const std::string text = CppText(4000);
+    size_t start = 0;
+    while (lines.size() < 900 / frame.lineHeight + 2) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end - start);
+        std::string shown;
+        for (char c : line)
+            shown += c == '\t' ? std::string("    ") : std::string(1, c);
+        lines.push_back(shown);
+        start = end + 1;
+    }
+    for (auto _ : state) {
+        frame.view->SetHighColor(frame.renderer.scheme[PAL_BACKGROUND]);
+        frame.view->FillRect(frame.view->Bounds());
+        frame.view->SetHighColor(frame.renderer.scheme[0]);
+        float y = frame.lineHeight;
+        for (const std::string &line : lines) {
+            frame.view->DrawString(line.data(), (int32)line.size(), BPoint(4, y));
+            y += frame.lineHeight;
+        }
+        frame.view->Sync();
+    }
+}
+BENCHMARK(PlainLinesBaseline)->Unit(benchmark::kMillisecond);
+
+void Place(benchmark::State &state)
+{
+    Frame frame(CppText(1 << 20), (int32)state.range(0));
+    std::mt19937 random(7);
+    const float height = (float)(1 << 20) / 40 * frame.lineHeight;
+    std::uniform_real_distribution<float> xs(0, 1200), ys(0, height);
+    std::vector<std::pair<float, float>> points;
+    for (int i = 0; i < 1024; i++)
+        points.emplace_back(xs(random), ys(random));
+    size_t i = 0;
+    for (auto _ : state) {
+        frame.Aim();
+        const auto &p = points[i++ & 1023];
+        benchmark::DoNotOptimize(frame.renderer.Place(p.first, p.second));
+    }
+}
+BENCHMARK(Place)->Arg(VIEW_CPP_TEXT)->Arg(VIEW_HEX_DUMP)->Unit(benchmark::kMicrosecond);
+
+// Baseline of Place: one Locate, of which Place makes about 21 in a 1 MB text.
+void LocateBaseline(benchmark::State &state)
+{
+    Frame frame(CppText(1 << 20), VIEW_CPP_TEXT);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32> positions(1, (1 << 20) - 1);
+    std::vector<int32> list;
+    for (int i = 0; i < 1024; i++)
+        list.push_back(positions(random));
+    size_t i = 0;
+    for (auto _ : state) {
+        float x, y;
+        frame.renderer.Locate(x, y, list[i++ & 1023]);
+        benchmark::DoNotOptimize(x);
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK(LocateBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,130 @@
+// The hex renderer: labels, digits and characters in the cells of the hex layout.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/RenderCanvas.h"
+
+namespace {
+
+struct Drawn {
+    std::string text;
+    float x, y;
+};
+
+struct HexCase {
+    const char *what;
+    std::string text;
+    int32 rows;                  // rows the rectangle covers (from the top)
+    std::vector<Drawn> expect;   // in drawing order; x from the columns, y as a row number
+};
+
+// Column positions as the layout defines them, for a font whose "W" is w wide.
+struct Columns {
+    float w, x1, x2;
+    explicit Columns(float width) : w(width), x1(6 * width + 4), x2(x1 + 2 + 8 * (2.5f * width)) {}
+    float Digits(int32 i) const { return x1 + 3 + i * 2.5f * w; }
+    float Char(int32 i) const { return x2 + 3 + i * w; }
+};
+
+TEST(HexRenderTest, RowsOfLabelsDigitsAndCharacters)
+{
+    Canvas canvas(400, 120);
+    const float lh = canvas.lineHeight;
+    const Columns col(canvas.view->StringWidth("W"));
+    auto label = [&](const char *t, int32 row) {
+        return Drawn{t, col.x1 - 2 - canvas.view->StringWidth(t), (row + 1) * lh};
+    };
+    auto digits = [&](const char *t, int32 row, int32 i) { return Drawn{t, col.Digits(i), (row + 1) * lh}; };
+    auto chr = [&](const char *t, int32 row, int32 i) { return Drawn{t, col.Char(i), (row + 1) * lh}; };
+
+    std::string twenty;
+    for (int i = 0; i < 20; i++)
+        twenty += (char)('a' + i);
+    HexCase cases[] = {
+        {"two bytes", "AB", 1, {label("0", 0), digits("41", 0, 0), chr("A", 0, 0), digits("42", 0, 1), chr("B", 0, 1)}},
+        {"a line feed and a UTF-8 pair byte by byte", "\n\xC3\xA9", 1,
+         {label("0", 0), digits("0A", 0, 0), chr("\n", 0, 0), digits("C3", 0, 1), chr("\xC3", 0, 1),
+          digits("A9", 0, 2), chr("\xA9", 0, 2)}},
+        {"row 2 of twenty bytes", twenty, 3, {}},
+        {"rows past the end keep their labels", "xy", 5,
+         {label("0", 0), digits("78", 0, 0), chr("x", 0, 0), digits("79", 0, 1), chr("y", 0, 1),
+          label("8", 1), label("10", 2), label("18", 3), label("20", 4)}},
+    };
+    // Row 2 of the twenty-byte text: label 10 and the four bytes q r s t.
+    cases[2].expect = {label("10", 2), digits("71", 2, 0), chr("q", 2, 0), digits("72", 2, 1), chr("r", 2, 1),
+                       digits("73", 2, 2), chr("s", 2, 2), digits("74", 2, 3), chr("t", 2, 3)};
+
+    for (const HexCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto doc = MakeDoc(c.text);
+        canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+        // The rectangle's bottom row is the last row drawn.
+        canvas.DrawRect(BRect(0, 0, 399, c.rows * lh - 1));
+        std::vector<view_trace_op> strings = canvas.Strings();
+        // Only the rows asked for by the case (the twenty-byte case checks row 2 alone).
+        std::vector<view_trace_op> chosen;
+        for (const view_trace_op &op : strings) {
+            if (c.expect.empty())
+                break;
+            if (op.from.y >= c.expect.front().y && op.from.y <= c.expect.back().y)
+                chosen.push_back(op);
+        }
+        ASSERT_EQ(chosen.size(), c.expect.size());
+        for (size_t i = 0; i < chosen.size(); i++) {
+            EXPECT_EQ(chosen[i].text, c.expect[i].text) << i;
+            EXPECT_FLOAT_EQ(chosen[i].from.x, c.expect[i].x) << i;
+            EXPECT_FLOAT_EQ(chosen[i].from.y, c.expect[i].y) << i;
+        }
+        for (const view_trace_op &op : strings)
+            EXPECT_EQ(op.high, B_COLOR_WHITE);
+    }
+}
+
+TEST(HexRenderTest, BandsAndDividingLines)
+{
+    auto doc = MakeDoc("");
+    Canvas canvas(400, 60);
+    const Columns col(canvas.view->StringWidth("W"));
+    canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+    // Start with a white picture, so that every pixel the renderer leaves alone shows.
+    canvas.view->SetHighColor(B_COLOR_WHITE);
+    canvas.view->FillRect(canvas.view->Bounds());
+    canvas.DrawRect(BRect(0, 0, 399, 3 * canvas.lineHeight - 1));
+    const float y = canvas.lineHeight + 3;
+    struct {
+        float x;
+        bool white;
+    } probes[] = {
+        {1, false}, {col.x1 - 1, false}, {col.x1, true}, {col.x1 + 1, false},
+        {col.x2 - 1, false}, {col.x2, true}, {col.x2 + 1, false}, {398, false},
+    };
+    for (const auto &p : probes) {
+        rgb_color px = canvas.Pixel(p.x, y);
+        EXPECT_EQ(px.red, p.white ? 255 : 0) << "at x " << p.x;
+    }
+}
+
+TEST(HexRenderTest, CaretCellMatchesTheDigits)
+{
+    // The caret before byte 9 stands one pixel left of the digits of that byte on row 1.
+    std::string text(16, 'z');
+    auto doc = MakeDoc(text);
+    Canvas canvas(400, 60);
+    const Columns col(canvas.view->StringWidth("W"));
+    ViewBase &vb = canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+    float x, y;
+    vb.Locate(x, y, 9);
+    EXPECT_FLOAT_EQ(x, col.Digits(0));
+    EXPECT_FLOAT_EQ(y, canvas.lineHeight);
+    canvas.DrawAll();
+    bool found = false;
+    for (const view_trace_op &op : canvas.Strings())
+        if (op.text == "7A" && op.from.y == 2 * canvas.lineHeight && op.from.x == x)
+            found = true;
+    EXPECT_TRUE(found);
+}
+
+}  // namespace
