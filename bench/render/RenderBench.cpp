@@ -125,9 +125,6 @@ void RenderFrame(benchmark::State &state, Frame &frame, float originY)
         frame.renderer.Draw(all, 0, originY);
         frame.view->Sync();
     }
-    state.counters["ms/frame"] =
-        benchmark::Counter((double)state.iterations() / 1000, benchmark::Counter::kIsRate |
-                                                                  benchmark::Counter::kInvert);
 }
 
 void CppTextFrame(benchmark::State &state)

@@ -298,6 +298,12 @@ TEST(TextRenderTest, LineRulesAndTokenColours)
         {"n = 42 // c", {{"n ", TOK_PLAIN}, {"=", TOK_OPERATOR}, {" ", TOK_PLAIN},
                          {"42", TOK_INTEGER}, {" ", TOK_PLAIN}, {"// c", TOK_COMMENT}}},
         {"\x01z", {{"z", TOK_PLAIN}}},
+        {"int x;", {{"int", TOK_KEYWORD}, {" x", TOK_PLAIN}, {";", TOK_OPERATOR}}},
+        {"#include <x>", {{"#include", TOK_KEYWORD}, {" ", TOK_PLAIN}, {"<", TOK_OPERATOR},
+                          {"x", TOK_PLAIN}, {">", TOK_OPERATOR}}},
+        {"#define X", {{"#define", TOK_KEYWORD}, {" X", TOK_PLAIN}}},
+        {"#line 5", {{"#line 5", TOK_PREPROC}}},  // its first word is not listed
+        {"<B>bold</B>", {{"<B>", TOK_TAG_OPEN}, {"bold", TOK_PLAIN}, {"</B>", TOK_TAG_CLOSE}}},
     };
     std::string text;
     for (const auto &c : cases)
