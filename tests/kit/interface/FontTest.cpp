@@ -313,6 +313,19 @@ TEST(TextDrawing, PaintsOnlyGlyphsInTheHighColour)
     }
 }
 
+TEST(TextDrawing, DisablingAntialiasingLeavesOnlyTwoColours)
+{
+    Canvas c(60, 30);
+    BFont f(be_plain_font);
+    f.SetSize(20);
+    f.SetFlags(B_DISABLE_ANTIALIASING);
+    c.view->SetFont(&f);
+    c.view->DrawString("Sw@", BPoint(3, 22));
+    std::string pic = c.Picture();
+    EXPECT_EQ(pic.find('+'), std::string::npos) << pic;
+    EXPECT_NE(pic.find('#'), std::string::npos);
+}
+
 TEST(TextDrawing, RotatedTextLandsInTheRotatedBox)
 {
     Canvas c(80, 120);
