@@ -11,8 +11,11 @@
 // and the buffers their entries point into live until the program ends and are never freed.
 
 #include <cstddef>
+#include <memory>
 
 #include "kit/support/SupportDefs.h"
+
+class BResources;
 
 // One entry of a bucket's chain. name points into the buffer the word list was parsed from (not a copy);
 // the word is len bytes long and, in a buffer parsed by ReadDat, followed by a NUL byte.
@@ -72,7 +75,23 @@ extern Hash *htmlhash;
 // program; later calls return at once. Callable from any thread.
 void InitHashTable();
 
+// Resource type of the word lists, and the ids InitHashTable loads.
+constexpr type_code TOKE_TYPE = 'TOKE';
+constexpr int32 TOKE_CPP = 1;   // "tokens.txt"
+constexpr int32 TOKE_HTML = 2;  // "html.txt"
+
 // Fills table from one word list and answers the error number of that step of the load: 10 when the list
 // is absent (data null) or empty (size 0), 2 when it holds no word, else 0. data is parsed in place and
 // must outlive the table.
 int32 LoadWordList(Hash &table, char *data, size_t size);
+
+// Copies the resource (TOKE_TYPE, id) of res into a new buffer and fills table from it, answering the error
+// number as above. The buffer goes to *bytes when a word points into it (null otherwise); the caller keeps
+// it for as long as table lives.
+int32 LoadWordList(const BResources &res, int32 id, Hash &table, std::unique_ptr<char[]> *bytes);
+
+// The load that InitHashTable runs on the program's resources: list cppId into cpp, reporting an absent,
+// empty or wordless list on standard output ("Couldn't locate Resources.. (%d)\n" with 10 or 2), then
+// list htmlId into html without any report. The buffers go to cppBytes and htmlBytes.
+void LoadHashTables(const BResources &res, int32 cppId, int32 htmlId, Hash &cpp, Hash &html,
+                    std::unique_ptr<char[]> *cppBytes, std::unique_ptr<char[]> *htmlBytes);

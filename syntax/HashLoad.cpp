@@ -3,30 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
+#include "kit/storage/Resources.h"
 #include "syntax/Hash.h"
 
 Hash *cpphash = nullptr;
 Hash *htmlhash = nullptr;
 
 namespace {
-
-// Resource type of the word lists, and their ids.
-constexpr uint32 kWordListType = 'TOKE';
-constexpr int32 kCppWords = 1;
-constexpr int32 kHtmlWords = 2;
-
-// The bytes of the program's resource (kWordListType, id) in a buffer of new[] that the caller owns, or
-// null when the program's file or the resource cannot be read. *found tells whether the program's own
-// file could be opened at all.
-char *ReadWordList(int32 id, size_t *size, bool *found)
-{
-    (void)kWordListType;
-    (void)id;
-    *size = 0;
-    *found = false;
-    return nullptr;
-}
 
 void LoadTables()
 {
@@ -37,21 +22,18 @@ void LoadTables()
     cpphash = cpp;
     htmlhash = html;
 
-    size_t size = 0;
-    bool found = false;
-    char *data = ReadWordList(kCppWords, &size, &found);
-    if (!found)
+    // The running program's own file. When it cannot be opened at all the tables stay empty without a
+    // word; a file whose resources are unreadable answers every lookup "absent", which is reported.
+    BResources res;
+    status_t status = res.SetToOwnProgram();
+    if (status != B_OK && status != B_BAD_DATA)
         return;
-    int32 error = LoadWordList(*cpp, data, size);
-    if (error != 0) {
-        printf("Couldn't locate Resources.. (%d)\n", static_cast<int>(error));
-        delete[] data;  // no entry points into it
-    }
-
-    data = ReadWordList(kHtmlWords, &size, &found);
-    if (LoadWordList(*html, data, size) != 0)
-        delete[] data;
-    // The buffers that hold words stay allocated for the life of the program: the entries point into them.
+    std::unique_ptr<char[]> cppBytes;
+    std::unique_ptr<char[]> htmlBytes;
+    LoadHashTables(res, TOKE_CPP, TOKE_HTML, *cpp, *html, &cppBytes, &htmlBytes);
+    // The entries point into these buffers, which therefore stay for the life of the program.
+    cppBytes.release();
+    htmlBytes.release();
 }
 
 }  // namespace
@@ -62,6 +44,30 @@ int32 LoadWordList(Hash &table, char *data, size_t size)
         return 10;
     int32 n = table.ReadDat(data, size > INT32_MAX ? INT32_MAX : static_cast<int32>(size));
     return n == 0 ? 2 : 0;
+}
+
+int32 LoadWordList(const BResources &res, int32 id, Hash &table, std::unique_ptr<char[]> *bytes)
+{
+    bytes->reset();
+    size_t size = 0;
+    if (res.LoadResource(TOKE_TYPE, id, &size) == nullptr || size == 0)
+        return 10;
+    std::unique_ptr<char[]> buffer(new char[size]);
+    if (res.ReadResource(TOKE_TYPE, id, buffer.get(), 0, size) != B_OK)
+        return 10;
+    int32 error = LoadWordList(table, buffer.get(), size);
+    if (error == 0)
+        *bytes = std::move(buffer);
+    return error;
+}
+
+void LoadHashTables(const BResources &res, int32 cppId, int32 htmlId, Hash &cpp, Hash &html,
+                    std::unique_ptr<char[]> *cppBytes, std::unique_ptr<char[]> *htmlBytes)
+{
+    int32 error = LoadWordList(res, cppId, cpp, cppBytes);
+    if (error != 0)
+        printf("Couldn't locate Resources.. (%d)\n", static_cast<int>(error));
+    LoadWordList(res, htmlId, html, htmlBytes);
 }
 
 void InitHashTable()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/storage/Resources.h"
 #include "syntax/Hash.h"
 
 namespace {
@@ -180,6 +181,151 @@ TEST(LoadWordList, ErrorNumbers)
         Hash t;
         EXPECT_EQ(LoadWordList(t, c.data ? buffer.data() : nullptr, c.size), c.error) << (c.data ? c.data : "null");
         EXPECT_EQ(static_cast<int32>(Entries(t).size()), c.words);
+    }
+}
+
+}  // namespace
+
+// The loading from resources, on the word lists this test program carries: TOKE 1 and 2 as the editor has
+// them, TOKE 101 made only of blank lines, TOKE 102 whose last word has no line feed.
+namespace {
+
+struct ChainStats {
+    int32 words = 0;
+    int32 buckets = 0;
+    int32 longest = 0;
+};
+
+ChainStats Stats(const Hash &table)
+{
+    ChainStats s;
+    for (int32 b = 0; b < Hash::kBuckets; b++) {
+        int32 n = 0;
+        for (const hsh *e = table.Chain(b); e != nullptr; e = e->next)
+            n++;
+        s.words += n;
+        s.buckets += n > 0;
+        s.longest = std::max(s.longest, n);
+    }
+    return s;
+}
+
+TEST(HashTables, LoadedFromTheProgramsResources)
+{
+    InitHashTable();
+    ASSERT_NE(cpphash, nullptr);
+    ASSERT_NE(htmlhash, nullptr);
+    EXPECT_EQ(cpphash->caseless, 0);
+    EXPECT_NE(htmlhash->caseless, 0);
+
+    ChainStats cpp = Stats(*cpphash);
+    ChainStats html = Stats(*htmlhash);
+    EXPECT_EQ(cpp.words, 109);
+    EXPECT_EQ(cpp.buckets, 91);
+    EXPECT_EQ(cpp.longest, 3);
+    EXPECT_EQ(html.words, 147);
+    EXPECT_EQ(html.buckets, 120);
+    EXPECT_EQ(html.longest, 4);
+
+    // Later calls change nothing.
+    Hash *before = cpphash;
+    InitHashTable();
+    EXPECT_EQ(cpphash, before);
+    EXPECT_EQ(Stats(*cpphash).words, 109);
+}
+
+TEST(HashTables, CaseRulesOfBothTables)
+{
+    InitHashTable();
+    struct Lookup {
+        const Hash *table;
+        const char *word;
+        int32 answer;
+    } cases[] = {
+        {cpphash, "int", 3},        {cpphash, "Int", 0},         {cpphash, "INT", 0},
+        {cpphash, "iNt", 0},        {cpphash, "#include", 3},    {cpphash, "#Include", 0},
+        {cpphash, "include", 0},    {cpphash, "reinterpret_cast", 3}, {cpphash, "bigtime_t", 3},
+        {cpphash, "FILE", 3},       {cpphash, "file", 0},        {cpphash, "throw", 3},
+        {cpphash, "#define", 3},    {cpphash, "ZizidUdodEvuZoVUruVadi", 3},
+        {cpphash, "HTML", 0},       {cpphash, "", 0},
+        {htmlhash, "br", 3},        {htmlhash, "Br", 3},         {htmlhash, "BR", 3},
+        {htmlhash, "HTTP-EQUIV", 3}, {htmlhash, "http-equiv", 3}, {htmlhash, "HTTP", 0},
+        {htmlhash, "onmouseover", 3}, {htmlhash, "PALETTE", 3},  {htmlhash, "html", 3},
+        {htmlhash, "int", 0},       {htmlhash, "", 0},
+    };
+    for (const Lookup &c : cases)
+        EXPECT_EQ(c.table->Contains(c.word, strlen(c.word)), c.answer)
+            << (c.table == cpphash ? "cpphash " : "htmlhash ") << c.word;
+
+    // RADIO is listed twice in the HTML list and both entries are kept.
+    int32 radios = 0;
+    for (int32 b = 0; b < Hash::kBuckets; b++)
+        for (const hsh *e = htmlhash->Chain(b); e != nullptr; e = e->next)
+            radios += std::string(e->name, e->len) == "RADIO";
+    EXPECT_EQ(radios, 2);
+}
+
+TEST(HashTables, TheShippedListsEndAsTheyShould)
+{
+    BResources res;
+    ASSERT_EQ(res.SetToOwnProgram(), B_OK);
+    struct Ending {
+        int32 id;
+        const char *first;
+        const char *tail;
+    } endings[] = {
+        {TOKE_CPP, "#define\n#include\n", "\ncatch\nthrow\n"},          // one line feed after the last word
+        {TOKE_HTML, "HTML\nBODY\n", "\nONMOUSEOVER\nPALETTE\n\n"},   // and an extra blank line
+    };
+    for (const Ending &e : endings) {
+        size_t size = 0;
+        const char *data = static_cast<const char *>(res.LoadResource(TOKE_TYPE, e.id, &size));
+        ASSERT_NE(data, nullptr) << e.id;
+        std::string bytes(data, size);
+        EXPECT_EQ(bytes.substr(0, strlen(e.first)), e.first) << e.id;
+        ASSERT_GE(bytes.size(), strlen(e.tail));
+        EXPECT_EQ(bytes.substr(bytes.size() - strlen(e.tail)), e.tail) << e.id;
+        EXPECT_EQ(bytes.find("\n\n\n"), std::string::npos) << e.id;  // one blank line between groups
+        EXPECT_EQ(bytes.find_first_of(" \t\r"), std::string::npos) << e.id;
+    }
+}
+
+TEST(HashTables, ReportsOfTheLoad)
+{
+    BResources own;
+    ASSERT_EQ(own.SetToOwnProgram(), B_OK);
+    BResources none;  // set to no file: every resource is absent
+
+    struct Load {
+        const BResources *res;
+        int32 cppId, htmlId;
+        const char *output;
+        int32 cppWords, htmlWords;
+    } cases[] = {
+        {&own, TOKE_CPP, TOKE_HTML, "", 109, 147},
+        {&own, 101, TOKE_HTML, "Couldn't locate Resources.. (2)\n", 0, 147},  // only blank lines
+        {&own, 103, TOKE_HTML, "Couldn't locate Resources.. (10)\n", 0, 147}, // no such resource
+        {&own, TOKE_CPP, 101, "", 109, 0},                                    // the HTML list: silently
+        {&own, TOKE_CPP, 103, "", 109, 0},
+        {&own, 102, 102, "", 2, 2},  // the last word, without its line feed, is lost
+        {&none, TOKE_CPP, TOKE_HTML, "Couldn't locate Resources.. (10)\n", 0, 0},
+    };
+    for (const Load &c : cases) {
+        Hash cpp;
+        Hash html;
+        html.caseless = 1;
+        std::unique_ptr<char[]> cppBytes;
+        std::unique_ptr<char[]> htmlBytes;
+        testing::internal::CaptureStdout();
+        LoadHashTables(*c.res, c.cppId, c.htmlId, cpp, html, &cppBytes, &htmlBytes);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.output) << c.cppId << '/' << c.htmlId;
+        EXPECT_EQ(Stats(cpp).words, c.cppWords) << c.cppId;
+        EXPECT_EQ(Stats(html).words, c.htmlWords) << c.htmlId;
+        EXPECT_EQ(cppBytes != nullptr, c.cppWords > 0);
+        if (c.cppId == 102) {
+            EXPECT_EQ(cpp.Contains("char", 4), 3);
+            EXPECT_EQ(cpp.Contains("long", 4), 0);
+        }
     }
 }
 
