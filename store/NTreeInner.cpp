@@ -148,8 +148,9 @@ int32 ntree::Count(int32 kind, int32 from, int32 to) const
     for (const nnode *c : child) {
         if (!c)
             continue;
-        // Only positions p with from < p < to count, and p runs over start .. start+len-1.
-        bool touches = to > start && from < start + c->len - 1;
+        // Only positions p with from < p < to count, and p runs over start .. start+len-1 (or
+        // start+len for a position left just past the end of the text).
+        bool touches = to > start && from < start + c->len;
         if (touches && !(kind == PLACE_LINE_MARK && c->lines == 0))
             found += c->Count(kind, from - start, to - start);
         start += c->len;

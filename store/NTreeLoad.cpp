@@ -1,6 +1,7 @@
 // Bulk loading: a block of text goes into the tree as full leaves spliced in as one balanced
 // subtree, with the same bytes, line marks and places that inserting it in chunks would give.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -196,9 +197,11 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     for (int32 i = 0; i < old->places->count; i++) {
         nplace *place = PlaceAt(old->places, i);
         int64 streamAt = place->off < off ? place->off : static_cast<int64>(place->off) + n;
-        ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(streamAt / LEAF_MAX)]);
+        // A position just past the end of the text stays just past the last leaf's bytes.
+        int64 index = std::min<int64>(streamAt / LEAF_MAX, count - 1);
+        ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(index)]);
         place->leaf = leaf;
-        place->off = static_cast<int32>(streamAt % LEAF_MAX);
+        place->off = static_cast<int32>(streamAt - index * LEAF_MAX);
         PushPlace(leaf->places, place);
         if (place->kind == PLACE_LINE_MARK)
             leaf->lines++;
