@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +37,14 @@ struct ThreadRecord {
 struct Registry {
     std::mutex mutex;
     std::unordered_map<thread_id, std::shared_ptr<ThreadRecord>> threads;
+    // Threads that ended and were not waited for yet, oldest first. Many never are (a looper's
+    // thread ends on its own), so only the most recent kMaxFinished keep their exit value.
+    std::deque<std::pair<thread_id, std::weak_ptr<ThreadRecord>>> finished;
 };
+
+const size_t kMaxFinished = 1024;
+
+void note_finished(thread_id id, const std::shared_ptr<ThreadRecord> &record);
 
 Registry &registry()
 {
@@ -78,7 +86,23 @@ void *thread_start(void *raw)
         record->state = ThreadState::kDone;
         record->changed.notify_all();
     }
+    note_finished(self, record);
     return nullptr;
+}
+
+void note_finished(thread_id id, const std::shared_ptr<ThreadRecord> &record)
+{
+    Registry &r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.finished.emplace_back(id, record);
+    while (r.finished.size() > kMaxFinished) {
+        auto [oldId, oldRecord] = r.finished.front();
+        r.finished.pop_front();
+        auto it = r.threads.find(oldId);
+        // Only that very record: the id may belong to a newer thread by now.
+        if (it != r.threads.end() && it->second == oldRecord.lock())
+            r.threads.erase(it);
+    }
 }
 
 }  // namespace
@@ -93,7 +117,9 @@ thread_id find_thread(const char *name)
     Registry &r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     for (auto &entry : r.threads) {
-        if (entry.second->name == name)
+        // Lock order: the registry, then a record.
+        std::lock_guard<std::mutex> recordLock(entry.second->mutex);
+        if (entry.second->name == name && entry.second->state != ThreadState::kDone)
             return entry.first;
     }
     return B_NAME_NOT_FOUND;

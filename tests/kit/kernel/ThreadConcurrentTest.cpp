@@ -138,6 +138,35 @@ TEST(ThreadTest, SeveralThreadsMayWaitForOne)
     delete_port(go);
 }
 
+TEST(ThreadTest, OnlyRecentUnwaitedThreadsKeepTheirExitValue)
+{
+    // Threads that nobody waits for must not pile up for ever; the most recent stay waitable.
+    const int kThreads = 1100;
+    port_id done = create_port(kThreads, "done");
+    std::vector<thread_id> threads;
+    for (int i = 0; i < kThreads; i++) {
+        Probe *probe = new Probe{done, -1};
+        thread_id thread = spawn_thread(
+            [](void *arg) -> status_t {
+                std::unique_ptr<Probe> probe(static_cast<Probe *>(arg));
+                write_port(probe->port, 0, nullptr, 0);
+                return 7;
+            },
+            "short-lived", B_NORMAL_PRIORITY, probe);
+        ASSERT_GE(thread, 0);
+        resume_thread(thread);
+        threads.push_back(thread);
+        int32 code;
+        // One at a time, so that they finish in order.
+        ASSERT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
+    }
+    status_t exitValue = 0;
+    EXPECT_EQ(wait_for_thread_etc(threads.back(), kPatience, &exitValue), B_OK);
+    EXPECT_EQ(exitValue, 7);
+    EXPECT_EQ(wait_for_thread_etc(threads.front(), 0, &exitValue), B_BAD_THREAD_ID);
+    delete_port(done);
+}
+
 TEST(ThreadTest, AtomicAddAnswersThePreviousValueAndLosesNoUpdate)
 {
     int32 value = 5;
