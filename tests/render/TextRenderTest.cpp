@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include <string>
 #include <utility>
@@ -321,42 +322,53 @@ TEST(TextRenderTest, LineRulesAndTokenColours)
     }
 }
 
-TEST(TextRenderTest, LineColoursByPixels)
+TEST(TextRenderTest, ColoursByPixels)
 {
-    // Each line's glyphs are tinted with its own colour only; right of the text is background.
-    const std::string text = "# note\n>> quoted\nplain words";
+    // The glyphs of a span are tinted with its own colour only; right of the text is background.
+    const std::string text = "# note\n>> quoted\nplain words\nint x;";
     auto doc = MakeDoc(text);
-    Canvas canvas(200, 60);
+    Canvas canvas(200, 80);
     canvas.Aim(doc.get(), VIEW_CPP_TEXT);
     canvas.DrawAll();
     const rgb_color *scheme = canvas.renderer.scheme;
     const rgb_color bg = scheme[PAL_BACKGROUND];
     struct {
-        const char *text;
+        const char *line;
+        int32 from, to;  // the span's bytes
         int32 cls;
-        int32 otherCls;
+        int32 otherCls;  // a colour that must not appear in the span
     } cases[] = {
-        {"# note", TOK_PREPROC, TOK_PLAIN},
-        {">> quoted", TOK_QUOTE_EVEN, TOK_OPERATOR},
-        {"plain words", TOK_PLAIN, TOK_PREPROC},
+        {"# note", 0, 6, TOK_PREPROC, TOK_PLAIN},
+        {">> quoted", 0, 9, TOK_QUOTE_EVEN, TOK_OPERATOR},
+        {"plain words", 0, 11, TOK_PLAIN, TOK_PREPROC},
+        {"int x;", 0, 3, TOK_KEYWORD, TOK_PLAIN},
+        {"int x;", 4, 5, TOK_PLAIN, TOK_KEYWORD},
     };
-    for (int32 line = 0; line < 3; line++) {
-        SCOPED_TRACE(cases[line].text);
-        const float right = 4 + canvas.view->StringWidth(cases[line].text);
+    int32 line = 0;
+    const char *previous = cases[0].line;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.line).substr(c.from, c.to - c.from));
+        if (strcmp(previous, c.line) != 0)
+            line++;
+        previous = c.line;
+        const float left = 4 + canvas.view->StringWidth(c.line, c.from);
+        const float right = 4 + canvas.view->StringWidth(c.line, c.to);
+        const float end = 4 + canvas.view->StringWidth(c.line);
         int32 own = 0, other = 0;
-        // Rows of the line above its baseline, clear of the next line's band.
-        for (int32 y = (int32)(line * canvas.lineHeight) + 1; y < (int32)((line + 1) * canvas.lineHeight); y++)
+        // Rows of the line above its baseline, clear of the descenders of the line above.
+        for (int32 y = (int32)(line * canvas.lineHeight) + 4; y < (int32)((line + 1) * canvas.lineHeight); y++)
             for (int32 x = 0; x < canvas.width; x++) {
                 rgb_color px = canvas.Pixel(x, y);
-                if (Tinted(px, bg, scheme[cases[line].cls], 0.5f)) {
-                    own++;
-                } else if (Tinted(px, bg, scheme[cases[line].otherCls], 0.5f)) {
-                    other++;
-                } else if (x > right + 1) {
+                if (x > end + 1) {
                     EXPECT_TRUE(SameRGB(px, bg)) << x << "," << y;
+                } else if (x >= left && x < right) {
+                    if (Tinted(px, bg, scheme[c.cls], 0.5f))
+                        own++;
+                    else if (Tinted(px, bg, scheme[c.otherCls], 0.5f))
+                        other++;
                 }
             }
-        EXPECT_GT(own, 10);
+        EXPECT_GT(own, 3);
         EXPECT_EQ(other, 0);
     }
 }
