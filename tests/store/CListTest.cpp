@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -230,4 +231,24 @@ TEST(CList, ResetKeepsTheArray)
     list->Add(4, 0);
     EXPECT_EQ(ItemsOf(*list), std::vector<int32>{4});
     delete list;
+}
+
+TEST(CList, CheckMaxReportsALostSpareCell)
+{
+    // A list whose count has caught up with max has lost the spare cell that removal relies on:
+    // the growth step says so, then grows as usual.
+    CList list(0);
+    for (int32 v : {1, 2, 3})
+        list.Add(v, list.count);
+    list.count = list.max;
+    testing::internal::CaptureStdout();
+    list.CheckMax(list.count);
+    std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(said, testing::MatchesRegex("SERIOUS PROBLEMS IN ZR_LIST!!\n0x[0-9a-f]+ :8,8,8\n"));
+    EXPECT_EQ(list.max, 16);
+    list.count = 3;
+
+    testing::internal::CaptureStdout();
+    list.CheckMax(5);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
