@@ -73,6 +73,8 @@ Buff::Buff()
 
 Buff::~Buff()
 {
+    // A command still running is ended first: its reader thread uses this document.
+    StopShell();
     ClosePanel();
     for (int32 i = 0; i < 2; i++) {
         if (pipe[i] != 0)

@@ -31,6 +31,11 @@
 
 class BFile;
 class BFilePanel;
+class BMessage;
+struct ShellRun;
+
+// The action of a command handler: a command code of the message catalogue.
+typedef uint32 OAction;
 
 // The per-window record a view registers with the document it shows. The window owns its record;
 // the document keeps a copy, so a window that changes dir, view, cursor or page registers again.
@@ -195,7 +200,93 @@ public:
     WinStats *curstats;    // record of the window whose message is being handled, or null
 
     // ---- commands (dispatcher, block edits, shell, error list: their own files) -------------
-    // Declarations of the command handling are added here by the command code.
+    // Only the document's thread runs these, holding the lock, unless a comment says otherwise.
+
+    // Dispatch (UBufferMsg.cpp, UBufferMsgTable.cpp): takes the lock, handles the message and
+    // every message queued behind it (up to a quit request) in one hold, then releases the lock.
+    void MessageReceived(BMessage *message) override;
+    // Handles one message: prologue, command table, movement and text steps, notification.
+    void MessageReceived2(BMessage *message);
+    // Shows the result of a cut, copy or kill ("12 bytes Copied", "Nothing to Remove").
+    void CCMsg(int32 count, int32 code, BLooper *win);
+    // Interrupt (MSG_INTERRUPT) or terminate (MSG_TERMINATE) the running command's process group.
+    int32 CtrlChar(int32 code);
+
+    // Block edits, clipboard and search (UBufferBlock.cpp, UBufferClip.cpp, UBufferFind.cpp).
+    // Indents, undents, quotes or unquotes the selected lines (or the cursor c's line).
+    void IndentiQuote(int32 c, OAction code, int32 &lo, int32 &hi);
+    // Puts the bytes a .. b-1 on the clipboard (any length); B_CUT and MSG_CUT_LINE also remove
+    // them. Returns the bytes copied.
+    int32 CopyQuote(int32 a, int32 b, int32 code);
+    // Inserts the message's own "text/plain" data, else the clipboard's, at the cursor.
+    int32 Paste(BMessage *message);
+    // Case-blind search of the range (from, to updated to the match) forwards (1) or backwards;
+    // answers the match length, 0 when nothing is found.
+    int32 Find(const char *text, int32 &from, int32 &to, int32 direction);
+
+    // Shell mode (UBufferShell.cpp, UBufferBrowse.cpp).
+    // Starts the command under /bin/sh in its own process group, its output streaming in at the
+    // shell output point. Called with the document locked, by its thread or the application.
+    int32 MyExec(BLooper *win, int32 place, const char *command);
+    // Body of the "Reader" thread; its argument is the run (ShellRun).
+    static status_t ReaderFunc(void *arg);
+    // Browse, Launch or TermHire for the document's folder or file.
+    int32 Browse(BLooper *win, OAction what);
+    // Ends a running command (its group is terminated) and waits for its reader; the destructor
+    // calls it first. Any thread; releases the caller's hold on the lock while it waits.
+    void StopShell();
+
+    // Error list (UBufferError.cpp). Called with the document locked, by the application.
+    // Finds the next compiler message after the error-list point: 1 with name (1024 bytes) and
+    // line set, 0 when there is none (the point is deleted, so the next scan starts at the top).
+    int32 NextError(BLooper *win, char *name, int32 *line);
+
+private:
+    // Working state of one message in the dispatcher.
+    struct DispatchState {
+        int32 lo = 0, hi = 0;      // changed range; widened only with positions >= 0
+        int32 notify = 0;          // 0, PORT_MOVED, PORT_CHANGED or PORT_RELAYOUT
+        int32 step = 0, lines = 0; // pending cursor movement
+        const char *text = nullptr;  // "Text", until consumed
+        BLooper *win = nullptr;      // "OWin"
+        void Widen(int32 p)
+        {
+            if (p < 0)
+                return;
+            if (p < lo)
+                lo = p;
+            if (p > hi)
+                hi = p;
+        }
+    };
+    // A place used only inside one command, to insert at a position where no place stands.
+    static constexpr int32 kScratchPlace = 130;
+
+    int32 CountStats();
+    WinStats *StatsAt(int32 i);
+    WinStats *FindStats(BLooper *win);
+    void ShowStatus(BLooper *win, const char *text);
+    void ShowRange(BLooper *win, int32 from, int32 to, int32 limit);
+    bool Selection(int32 *start, int32 *end);
+    bool LineRange(int32 *start, int32 *end);
+    bool RunCommand(BMessage *message, DispatchState &st, int32 dir);
+    bool FileCommand(BMessage *message, DispatchState &st);
+    void ForwardUnknown(BMessage *message, BLooper *win);
+    void MovementStep(BMessage *message, DispatchState &st);
+    void ToggleShell();
+    void Save(BLooper *win);
+    void SaveAs(BLooper *win);
+    void SaveTo(BMessage *message);
+    void FindCommand(BLooper *win, const char *text, int32 direction, DispatchState &st);
+    void FindSelection(BLooper *win);
+    void Replace(BLooper *win, const char *text, DispatchState &st);
+    bool ShellNewline(BLooper *win);
+    void CollectRun();
+
+    ShellRun *shellrun = nullptr;  // the current or last command run; see ShellRun.h
+
+public:
+    // ---- end of the command section -------------------------------------------------------
 
 private:
     WinStats *RecordAt(int32 i);

@@ -1,0 +1,123 @@
+// The error list: scanning a shell document for compiler messages, one hit per call.
+
+#include "support/DocHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/Messages.h"
+
+namespace {
+
+struct Hit {
+    int32 found;
+    std::string name;
+    int32 line;
+};
+
+Hit Next(DocHarness &h)
+{
+    char name[1024] = "";
+    int32 line = -1;
+    h.doc->Lock();
+    const int32 found = h.doc->NextError(h.window, name, &line);
+    h.doc->Unlock();
+    h.Sync();  // the status text, if any, has reached the window
+    return {found, found ? name : "", line};
+}
+
+std::string LastStatus(DocHarness &h)
+{
+    std::vector<std::string> s = h.window->Statuses();
+    return s.empty() ? "" : s.back();
+}
+
+TEST(ErrorListConcurrentTest, ColonFormYieldsNameLineAndMessage)
+{
+    DocHarness h("$ make\ncc foo.c\nfoo.c:12: error: bad thing\nmake: done\n");
+    Hit hit = Next(h);
+    EXPECT_EQ(hit.found, 1);
+    EXPECT_EQ(hit.name, "foo.c");
+    EXPECT_EQ(hit.line, 12);
+    EXPECT_EQ(LastStatus(h), " error: bad thing");
+}
+
+TEST(ErrorListConcurrentTest, ConsecutiveHitsThenWrapToTheTop)
+{
+    DocHarness h("a.c:1: first\nb.c:2: second\nplain line\n");
+    struct Step { int32 found; const char *name; int32 line; } steps[] = {
+        {1, "a.c", 1}, {1, "b.c", 2}, {0, "", 0}, {1, "a.c", 1},
+    };
+    for (const Step &s : steps) {
+        Hit hit = Next(h);
+        EXPECT_EQ(hit.found, s.found);
+        EXPECT_EQ(hit.name, s.name);
+        EXPECT_EQ(hit.line, s.line);
+    }
+}
+
+TEST(ErrorListConcurrentTest, ResetStartsAgainFromTheTop)
+{
+    DocHarness h("a.c:1: first\nb.c:2: second\n");
+    EXPECT_EQ(Next(h).name, "a.c");
+    h.Send(CMD_RESET_ERRORS);
+    EXPECT_EQ(h.Pos(Buff::kErrorPoint), -1);
+    EXPECT_EQ(Next(h).name, "a.c");
+    EXPECT_EQ(Next(h).name, "b.c");
+}
+
+TEST(ErrorListConcurrentTest, Forms)
+{
+    struct Case {
+        const char *name, *text;
+        int32 found;
+        const char *file;
+        int32 line;
+        const char *status;  // null: no status text
+    } cases[] = {
+        {"a file name with a space matches after it", "my file.c:3: oops\n", 1, "file.c", 3, " oops"},
+        {"a time of day", "at 12:30:45 it broke\n", 1, "12", 30, "45 it broke"},
+        {"quoted form shows the line two above", "the message\nsecond line\nFile \"main.c\"; Line 42 # x\n", 1, "main.c", 42, "the message"},
+        {"quoted form too near the top", "File \"a.c\"; Line 7\n", 1, "a.c", 7, nullptr},
+        {"quoted name without Line goes on", "File \"x y\" then b.c:5: late\n", 1, "b.c", 5, " late"},
+        {"a percent sign is shown unchanged", "x.c:1: bad %s %d %n %% here\n", 1, "x.c", 1, " bad %s %d %n %% here"},
+        {"a lone colon is no message", "note: nothing here\n", 0, "", 0, nullptr},
+        {"no line number is line 0", "foo.c:bar: baz\n", 1, "foo.c", 0, " baz"},
+        {"nothing at all", "all good\n", 0, "", 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocHarness h(c.text);
+        Hit hit = Next(h);
+        EXPECT_EQ(hit.found, c.found);
+        EXPECT_EQ(hit.name, c.file);
+        EXPECT_EQ(hit.line, c.line);
+        std::vector<std::string> statuses = h.window->Statuses();
+        if (c.status == nullptr) {
+            EXPECT_TRUE(statuses.empty());
+        } else {
+            EXPECT_EQ(statuses, std::vector<std::string>{c.status});
+        }
+        if (c.found == 0) {
+            EXPECT_EQ(h.Pos(Buff::kErrorPoint), -1);
+        }
+    }
+}
+
+TEST(ErrorListConcurrentTest, MessageFarBeyondOneBufferIsFound)
+{
+    // More than one transfer buffer of plain output before the message.
+    std::string text;
+    while (text.size() < 1300000)
+        text += "compiling something quite ordinary\n";
+    text += "far.c:99: at last\n";
+    DocHarness h(text);
+    Hit hit = Next(h);
+    EXPECT_EQ(hit.found, 1);
+    EXPECT_EQ(hit.name, "far.c");
+    EXPECT_EQ(hit.line, 99);
+    EXPECT_EQ(Next(h).found, 0);
+}
+
+}  // namespace
