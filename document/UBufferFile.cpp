@@ -181,25 +181,46 @@ int32 Buff::WriteText(BFile *file, status_t *error)
     // into its lower half. A byte's output ends at or before its own input cell, so the conversion
     // never overwrites input it has not read. The byte before a chunk is carried across chunks,
     // so a CR at the end of one chunk and an LF at the start of the next make one line break.
+    // Runs without a line break are copied whole.
     int32 half = xfersize / 2;
     char *in = xfer + half;
+    const char *lineEnd = encoding == 2 ? "\r\n" : "\n";
+    int32 lineEndSize = encoding == 2 ? 2 : 1;
     char prev = 0;
     while (pos < end) {
         int32 n = end - pos < half ? end - pos : half;
         Fetch(in, n, pos);
+        const char *at = in;
+        const char *stop = in + n;
+        const char *nextLF = static_cast<const char *>(memchr(at, '\n', n));
+        const char *nextCR = static_cast<const char *>(memchr(at, '\r', n));
         int32 out = 0;
-        for (int32 k = 0; k < n; k++) {
-            char c = in[k];
-            if (prev == '\r' && c == '\n') {
-                // the LF of a CR LF pair: its break was written with the CR
-            } else if (c == '\r' || c == '\n') {
-                if (encoding == 2)
-                    xfer[out++] = '\r';
-                xfer[out++] = '\n';
-            } else {
-                xfer[out++] = c;
+        while (at < stop) {
+            const char *brk = stop;
+            if (nextLF != nullptr && nextLF < brk)
+                brk = nextLF;
+            if (nextCR != nullptr && nextCR < brk)
+                brk = nextCR;
+            if (brk > at) {
+                memmove(xfer + out, at, brk - at);
+                out += (int32)(brk - at);
+                prev = 0;  // the run holds no line break
+                at = brk;
+                if (at == stop)
+                    break;
+            }
+            char c = *at;
+            // The LF of a CR LF pair: its break was written with the CR.
+            if (!(prev == '\r' && c == '\n')) {
+                memcpy(xfer + out, lineEnd, lineEndSize);
+                out += lineEndSize;
             }
             prev = c;
+            at++;
+            if (c == '\n')
+                nextLF = static_cast<const char *>(memchr(at, '\n', stop - at));
+            else
+                nextCR = static_cast<const char *>(memchr(at, '\r', stop - at));
         }
         ssize_t put = file->Write(xfer, out);
         if (put != out) {

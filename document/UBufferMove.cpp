@@ -43,7 +43,9 @@ void Buff::MoveTo(int32 i, int32 p)
         p = Clamp(p, 1, Size() - 1);
         if (place[i] == nullptr)
             place[i] = new nplace(i);
-        root->Attach(place[i], p);
+        // A place already at p stays attached where it is: the same leaf and offset.
+        if (place[i]->CalcPlace() != p)
+            root->Attach(place[i], p);
     }
     if (!KeepsStamp(i))
         now++;
