@@ -107,14 +107,19 @@ int32 ViewBase::MassageTxt(const char *in, int32 n, char *out)
     return written;
 }
 
+float ViewBase::LineTop(int32 pos)
+{
+    // The line number is the count of line marks before pos, less the leading line feed.
+    return lineHeight * (float)(tree->Count(PLACE_LINE_MARK, -1, pos) - 1);
+}
+
 void ViewBase::LocTxt(float &x, float &y, int32 pos)
 {
     x = kMargin;
     y = 0;
     if (!tree)
         return;
-    // The line number is the count of line marks before pos, less the leading line feed.
-    y = lineHeight * (float)(tree->Count(PLACE_LINE_MARK, -1, pos) - 1);
+    y = LineTop(pos);
     nplace *mark = tree->FindPrev(PLACE_LINE_MARK, pos - 1);
     if (!mark || !target)
         return;
@@ -176,18 +181,30 @@ int32 ViewBase::Place(float x, float y)
 {
     if (!tree)
         return 0;
+    // In the text modes a probe's line decides alone unless the probe is on the point's line,
+    // so its x is measured only then (the line count is cheap, the measuring is not).
+    const bool text = mode != VIEW_HEX_DUMP && mode != VIEW_HTML;
     int32 lo = 0;
     int32 hi = tree->len;
     int32 previous = -1;
     float lastX = 1000;
     float lastY = -1;
+    bool lastMeasured = true;
     int32 probes = 0;
     while (hi > lo) {
         int32 mid = (lo + hi) >> 1;
         if (mid == previous)
             hi--;  // only when hi is lo + 1: the search has converged on lo
-        float mx, my;
-        Locate(mx, my, mid);
+        float mx = 0, my;
+        bool measured = true;
+        if (text) {
+            my = LineTop(mid);
+            measured = my <= y && my > y - lineHeight;
+            if (measured)
+                LocTxt(mx, my, mid);
+        } else {
+            Locate(mx, my, mid);
+        }
         // Before the point: on a line above the point's line, or on its line band and left of it.
         // A band runs from its top row (included) to the next band's top.
         if (my <= y && (my <= y - lineHeight || mx < x))
@@ -201,6 +218,7 @@ int32 ViewBase::Place(float x, float y)
         previous = mid;
         lastX = mx;
         lastY = my;
+        lastMeasured = measured;
     }
     // Round to the nearer gap when the next position is on the same line band. When it starts
     // the point's line instead, the point lies left of that line's first character: the answer is
@@ -209,6 +227,8 @@ int32 ViewBase::Place(float x, float y)
     Locate(nx, ny, lo + 1);
     int32 result = lo;
     if (ny == lastY) {
+        if (!lastMeasured)
+            LocTxt(lastX, lastY, previous);
         if (lastX - x < x - nx)
             result = lo + 1;
     } else if (ny <= y && y < ny + lineHeight) {

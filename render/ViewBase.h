@@ -73,7 +73,8 @@ public:
     nnode *tree;         // the document's text tree root, copied by Target
 
 private:
-    // Text layout (ViewBase.cpp).
+    // Text layout (ViewBase.cpp). LineTop is the top of pos's line band.
+    float LineTop(int32 pos);
     void LocTxt(float &x, float &y, int32 pos);
     void LocTxt2(int32 &column, int32 &line, int32 pos);
     // Hex layout: the cell of byte pos (ViewBase.cpp).
