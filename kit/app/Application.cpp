@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "kit/app/Message.h"
+#include "kit/app/RemoteListener.h"
 
 BApplication *be_app = nullptr;
 BMessenger be_app_messenger;
@@ -74,7 +75,10 @@ thread_id BApplication::Run()
         fQueue->AddMessageFirst(argv.release());
     }
     fQueue->AddMessage(new BMessage(B_READY_TO_RUN));
+    if (fInitStatus == B_OK)
+        fListener = kit_private::RemoteListener::Start(fSignature.c_str(), this);
     RunLoop();
+    fListener.reset();
     return fThread.load();
 }
 

@@ -10,13 +10,19 @@
 // Ownership. Unlike other loopers, the application is never deleted by its loop: whoever made it
 // (main) deletes it after Run returns. There is one application at a time, reachable as be_app
 // (and be_app_messenger) from its construction to its destruction.
+//
+// Other processes. While Run runs, an application with a valid signature listens for messages
+// sent to that signature by other programs (RemoteListener.h); they arrive in its queue.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "kit/app/AppInfo.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Messenger.h"
+
+namespace kit_private { class RemoteListener; }
 
 class BApplication : public BLooper {
 public:
@@ -51,6 +57,7 @@ private:
     std::string fSignature;
     std::vector<std::string> fArgs;
     status_t fInitStatus = B_OK;
+    std::unique_ptr<kit_private::RemoteListener> fListener;  // while Run runs
 };
 
 extern BApplication *be_app;

@@ -7,4 +7,5 @@ class BLooper;
 class BMessage;
 class BMessageQueue;
 class BMessenger;
+class BRoster;
 struct app_info;

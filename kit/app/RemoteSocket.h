@@ -1,0 +1,62 @@
+#pragma once
+// Cross-process messaging (internal): where programs listen, and how a message travels.
+//
+// Rendezvous. Each running application with a signature listens on a Unix stream socket in a
+// per-user runtime folder: $XDG_RUNTIME_DIR/ondle when $XDG_RUNTIME_DIR is an absolute folder
+// owned by the user with no access for others, else <tmp>/ondle-<uid> with <tmp> $TMPDIR (when
+// absolute) or /tmp. The folder is created with mode 0700 and used only when it is a real folder
+// (not a symbolic link) owned by the user with no access for group or others. The socket is
+// named <signature>.<pid>.sock, the signature lower-cased with every byte outside [a-z0-9.-]
+// written as %XX (a long signature is cut and followed by a hash). A listener binds a temporary
+// name and renames it once it listens, so a socket that refuses connections belongs to a dead
+// listener and is removed by whoever finds it. Among live listeners of one signature the most
+// recently started one (the newest socket) is the target.
+//
+// Wire. The sender connects, checks that the peer runs as the same user, and writes frames:
+// a 32-bit little-endian length N (1 to kMaxRemoteFrame) followed by N bytes of a flattened
+// BMessage (MessageFormat.md). For every frame the receiver answers a 32-bit little-endian status:
+// B_OK once the message is in its application's queue, B_BAD_DATA for a frame it refuses. The
+// receiver refuses peers of another user, closes the connection after an oversized frame,
+// unflattens strictly and removes every pointer field, nested messages included, before posting.
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/support/SupportDefs.h"
+
+class BMessage;
+
+namespace kit_private {
+
+inline constexpr uint32 kMaxRemoteFrame = 16u << 20;
+
+// The runtime folder, created and checked as described above.
+status_t remote_runtime_folder(std::string *folder);
+// The socket name's stem for a signature ("application%2fx-vnd.mivo-ondle").
+std::string remote_socket_stem(const char *signature);
+
+struct RemoteEndpoint {
+    std::string path;
+    pid_t pid;
+};
+// The live listeners of a signature, the most recently started first. Sockets of dead
+// processes, and sockets that refuse connections, are removed on the way.
+std::vector<RemoteEndpoint> find_remote_listeners(const char *signature);
+
+// A connection to a listening socket whose peer runs as this user; -1 and *status on failure.
+int remote_connect(const std::string &path, status_t *status);
+// Whether the socket's peer runs as this process's effective user.
+bool remote_peer_is_same_user(int fd);
+
+// Whole transfers through EINTR and short writes (writes never raise SIGPIPE).
+status_t remote_write_all(int fd, const void *buffer, size_t size);
+// B_OK, or B_BUSTED_PIPE when the peer closed first, B_TIMED_OUT, or another error.
+status_t remote_read_all(int fd, void *buffer, size_t size);
+
+// Removes every pointer field of the message and of the messages nested in it. False when a
+// nested message is malformed (the caller then refuses the whole message).
+bool strip_pointer_fields(BMessage *message);
+
+}  // namespace kit_private

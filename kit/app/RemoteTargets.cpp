@@ -1,0 +1,108 @@
+#include "kit/app/RemoteTargets.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "kit/app/Message.h"
+#include "kit/app/RemoteSocket.h"
+#include "kit/kernel/Image.h"
+#include "kit/storage/Entry.h"
+#include "kit/storage/Path.h"
+
+namespace kit_private {
+
+bool SocketTarget::IsValid() const
+{
+    if (kill(fPid, 0) != 0 && errno == ESRCH)
+        return false;
+    status_t status;
+    int fd = remote_connect(fPath, &status);
+    if (fd < 0)
+        return status == B_WOULD_BLOCK;
+    close(fd);
+    return true;
+}
+
+status_t SocketTarget::Send(const BMessage &message, bigtime_t timeout)
+{
+    // Pointers mean nothing in another process: they are left out before the message goes.
+    BMessage copy(message);
+    if (!strip_pointer_fields(&copy))
+        return B_BAD_VALUE;
+    std::vector<char> frame;
+    status_t status = copy.Flatten(&frame);
+    if (status != B_OK)
+        return status;
+    size_t length = frame.size();
+    if (length == 0 || length > kMaxRemoteFrame)
+        return B_BAD_VALUE;
+    std::vector<char> wire(4 + length);
+    for (int i = 0; i < 4; i++)
+        wire[i] = static_cast<char>(length >> (8 * i));
+    std::copy(frame.begin(), frame.end(), wire.begin() + 4);
+
+    int fd = remote_connect(fPath, &status);
+    if (fd < 0)
+        return status == B_ERROR ? B_BAD_PORT_ID : status;
+    if (timeout != B_INFINITE_TIMEOUT) {
+        bigtime_t limit = max_c<bigtime_t>(timeout, 1);
+        struct timeval tv = {static_cast<time_t>(limit / 1000000),
+                             static_cast<suseconds_t>(limit % 1000000)};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    status = remote_write_all(fd, wire.data(), wire.size());
+    unsigned char answer[4];
+    if (status == B_OK)
+        status = remote_read_all(fd, answer, sizeof answer);
+    close(fd);
+    if (status == B_BUSTED_PIPE)
+        return B_BAD_PORT_ID;  // the receiver went away before accepting
+    if (status != B_OK)
+        return status;
+    return static_cast<status_t>(uint32(answer[0]) | uint32(answer[1]) << 8 |
+                                 uint32(answer[2]) << 16 | uint32(answer[3]) << 24);
+}
+
+bool DesktopOpenerTarget::IsValid() const
+{
+    return !find_program("xdg-open").empty();
+}
+
+status_t DesktopOpenerTarget::Send(const BMessage &message, bigtime_t)
+{
+    if (message.what != kTrackerOpen)
+        return B_BAD_VALUE;
+    std::vector<std::string> paths;
+    entry_ref ref;
+    for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) {
+        BEntry entry(&ref);
+        if (entry.InitCheck() != B_OK || !entry.Exists())
+            return B_ENTRY_NOT_FOUND;
+        BPath path(&ref);
+        if (path.InitCheck() != B_OK)
+            return path.InitCheck();
+        paths.push_back(path.Path());
+    }
+    if (paths.empty())
+        return B_BAD_VALUE;
+    std::string opener = find_program("xdg-open");
+    if (opener.empty())
+        return B_LAUNCH_FAILED;
+    for (const std::string &path : paths) {
+        // An absolute path always begins with '/', so it can never be taken for an option.
+        const char *argv[] = {opener.c_str(), path.c_str(), nullptr};
+        thread_id child = load_image(2, argv, nullptr);
+        if (child < 0)
+            return child;
+        release_image(child);
+    }
+    return B_OK;
+}
+
+}  // namespace kit_private
