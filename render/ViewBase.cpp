@@ -7,6 +7,7 @@
 #include "document/UBuffer.h"
 #include "kit/interface/View.h"
 #include "store/NTree.h"
+#include "syntax/Schemes.h"
 
 namespace {
 
@@ -50,19 +51,25 @@ void ViewBase::Target(BView *view, float lh, float gh, float width, Buff *docume
 
 void ViewBase::Draw(BRect rect, float originX, float originY)
 {
-    if (!target || !tree)
+    if (!target || !tree || !rect.IsValid())
         return;
-    switch (mode) {
-    case VIEW_HEX_DUMP:
-        DrawHex(rect, originX, originY);
-        break;
-    case VIEW_HTML:
+    if (mode == VIEW_HTML) {
         DrawHTML(rect, originX, originY);
-        break;
-    default:
-        DrawTxt(rect, originX, originY);
-        break;
+        return;
     }
+    // The line walks divide by the line pitch: a view without metrics has nothing to show.
+    if (!(lineHeight > 0))
+        return;
+    if (mode == VIEW_HEX_DUMP) {
+        DrawHex(rect, originX, originY);
+        return;
+    }
+    if (!scheme) {
+        // The owner sets the scheme when it makes the object; the Dark one is the default.
+        MakeSchemes();
+        scheme = schemetab[SCHEME_DARK];
+    }
+    DrawTxt(rect, originX, originY);
 }
 
 void ViewBase::Locate(float &x, float &y, int32 pos)

@@ -83,6 +83,23 @@ TEST(HexRenderTest, RowsOfLabelsDigitsAndCharacters)
     }
 }
 
+TEST(HexRenderTest, OnlyRowsMeetingTheRectangleAreDrawn)
+{
+    auto doc = MakeDoc(std::string(200, 'k'));
+    Canvas canvas(400, 100);
+    const float lh = canvas.lineHeight;
+    canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+    // Shown from row 10 down, two rows high: the row above (for its descenders) and rows 10, 11.
+    canvas.DrawRect(BRect(0, 0, 399, 2 * lh - 1), 0, 10 * lh);
+    std::vector<std::string> labels;
+    for (const view_trace_op &op : canvas.Strings())
+        if (op.text.size() == 2 && op.text != "6B" && op.from.x < 6 * canvas.view->StringWidth("W") + 4) {
+            labels.push_back(op.text);
+            EXPECT_FLOAT_EQ(op.from.y, (labels.size() - 1) * lh);
+        }
+    EXPECT_EQ(labels, (std::vector<std::string>{"48", "50", "58"}));
+}
+
 TEST(HexRenderTest, BandsAndDividingLines)
 {
     auto doc = MakeDoc("");

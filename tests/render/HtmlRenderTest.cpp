@@ -28,6 +28,7 @@ struct Word {
     float baseline;
     float size;
     bool blue;
+    uint16 face = 0;  // the bold and italic bits the word's font must have (and no others)
 };
 
 struct HtmlCase {
@@ -48,7 +49,7 @@ std::vector<HtmlCase> Cases()
     const float afterHeading = headingY + 1.3f * 21;
     return {
         {"bold run, two spaces after a full stop", "Hello <B>big</B> world. Next",
-         {{"Hello", 4, 15, 15, false}, {"big", helloEnd, 15, 15, false},
+         {{"Hello", 4, 15, 15, false}, {"big", helloEnd, 15, 15, false, B_BOLD_FACE},
           {"world.", bigEnd, 15, 15, false}, {"Next", worldEnd, 15, 15, false}}},
         {"a heading on its own line", "<H1>Title</H1>text",
          {{"Title", 4, headingY + 21, 21, false}, {"text", 4, afterHeading + 15, 15, false}}},
@@ -80,6 +81,10 @@ std::vector<HtmlCase> Cases()
          {{"a", 4, 40 + 18, 18, false}, {"b", 4, 40 + 23.4f + 20, 20, false},
           {"c", 4, 40 + 23.4f + 26 + 15, 15, false}}},
         {"entities are drawn as they stand", "a&amp;b", {{"a&amp;b", 4, 15, 15, false}}},
+        // Italic is the style "Italic" of the font's family, which replaces the bold style.
+        {"italic, also within bold", "<I>tilt</I><B><i>both</I></b>",
+         {{"tilt", 4, 15, 15, false, B_ITALIC_FACE},
+          {"both", 4 + W("tilt", 15) + s15, 15, 15, false, B_ITALIC_FACE}}},
     };
 }
 
@@ -100,6 +105,7 @@ TEST(HtmlRenderTest, WordsTagsAndFonts)
             EXPECT_NEAR(strings[i].from.y, w.baseline, 0.01) << w.text;
             EXPECT_FLOAT_EQ(strings[i].fontSize, w.size) << w.text;
             EXPECT_EQ(strings[i].high, w.blue ? kBlue : B_COLOR_BLACK) << w.text;
+            EXPECT_EQ(strings[i].fontFace & (B_BOLD_FACE | B_ITALIC_FACE), w.face) << w.text;
         }
     }
 }
