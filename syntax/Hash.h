@@ -2,13 +2,14 @@
 // The keyword tables: a small chained hash table of words, and the two global tables that the
 // token classifier asks whether a word is listed.
 //
-// Design note. cpphash (C and C++ keywords, matched with case) and htmlhash (HTML tag and attribute
-// names, matched without ASCII case) are filled once, by the first call of InitHashTable, from the
-// program's resources TOKE 1 and TOKE 2. That first call runs under a once-flag, so concurrent first
-// callers wait until both tables are complete and the load happens exactly once; afterwards the tables
-// are only read and lookups from any thread take no lock. Every caller must call InitHashTable before it
-// reads either global (the once-flag is what makes the filled tables visible to its thread). The tables
-// and the buffers their entries point into live until the program ends and are never freed.
+// Design note. cpphash (C and C++ keywords, matched with case) and htmlhash (HTML tag and attribute names,
+// matched without ASCII case) are filled once, by the first call of InitHashTable, from the program's
+// resources TOKE 1 and TOKE 2. That first call runs as the initialisation of a function-local static, so
+// concurrent first callers wait until both tables are complete and the load happens exactly once;
+// afterwards the tables are only read and lookups from any thread take no lock. Every caller must call
+// InitHashTable before it reads either global (that initialisation is what makes the filled tables visible
+// to its thread). The tables and the buffers their entries point into live until the program ends and are
+// never freed.
 
 #include <cstddef>
 #include <memory>

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <mutex>
 #include <utility>
 
 #include "kit/storage/Resources.h"
@@ -72,6 +71,8 @@ void LoadHashTables(const BResources &res, int32 cppId, int32 htmlId, Hash &cpp,
 
 void InitHashTable()
 {
-    static std::once_flag once;
-    std::call_once(once, LoadTables);
+    // A function-local static is initialised exactly once; concurrent first callers wait for the load to
+    // finish, and later calls cost one acquire load of its guard (the classifier calls this for every span).
+    static const bool loaded = (LoadTables(), true);
+    (void)loaded;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 rgb_color *schemetab[SCHEME_COUNT] = {nullptr, nullptr, nullptr};
@@ -154,8 +153,9 @@ rgb_color rcol()
 
 void MakeSchemes()
 {
-    static std::once_flag once;
-    std::call_once(once, BuildSchemes);
+    // Initialised exactly once; concurrent first callers wait until the schemes are built.
+    static const bool built = (BuildSchemes(), true);
+    (void)built;
 }
 
 rgb_color *PickScheme(int32 option)

@@ -2,10 +2,11 @@
 // Colour schemes: the tables from which the text renderer takes the background, the selection background
 // and the colour of every token class (syntax/Tokens.h).
 //
-// Design note. The three schemes (Dark, Light, Dull) are built by the first call of MakeSchemes under a
-// once-flag, so windows built at the same time on several threads build them exactly once; afterwards
-// they never change and every drawing thread reads them without a lock. A caller must call MakeSchemes
-// before it reads schemetab. The schemes are never freed; views hold plain pointers to them.
+// Design note. The three schemes (Dark, Light, Dull) are built by the first call of MakeSchemes as the
+// initialisation of a function-local static, so windows built at the same time on several threads build
+// them exactly once; afterwards they never change and every drawing thread reads them without a lock. A
+// caller must call MakeSchemes before it reads schemetab. The schemes are never freed; views hold plain
+// pointers to them.
 
 #include "kit/interface/GraphicsDefs.h"
 #include "kit/support/SupportDefs.h"

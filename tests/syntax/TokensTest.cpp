@@ -85,6 +85,7 @@ const Case kLines[] = {
     {"int//x", "3[0,3) 2[3,6)"},
     {"/* a */ b", "2[0,7) 0[7,9)"},
     {"/*/", "2[0,3)"},
+    {"/*/ x", "2[0,5)"},
     {"/* open", "2[0,7)"},
     {"/*a*/=b", "2[0,5) 4[5,6) 0[6,7)"},
     {"\"/* x */\"", "1[0,9)"},
@@ -158,6 +159,7 @@ TEST(FindString, ReadsNoFurtherThanCount)
         {"\"ab\"", 3, TOK_PLAIN, 0, 3},
         {"/**/", 3, TOK_COMMENT, 0, 3},
         {"//", 1, TOK_OPERATOR, 0, 1},
+        {"</B>", 1, TOK_OPERATOR, 0, 1},
     };
     for (const Cut &c : cuts) {
         // A copy of exactly count bytes, so that a read past it shows under AddressSanitizer.
@@ -225,6 +227,31 @@ bool ColouredAsNumber(const char *word, int32 len)
     int32 end = 0;
     int cls = FindString(word, len, start, end);
     return (cls == TOK_INTEGER || cls == TOK_FLOAT) && start == 0 && end == len;
+}
+
+TEST(NumberTests, WordsTheScannerNeverForms)
+{
+    // Signs and other operator bytes never reach the number tests from FindString (they end words), but the
+    // tests take them as they come.
+    struct Number {
+        const char *word;
+        bool integer, floating;
+    } cases[] = {
+        {"1e+5", false, true},   {"1E-5", false, true},  {"1e+", false, true},    {"1e5e5", false, true},
+        {"1e5e5e5", false, false}, {"1..e5", false, true}, {"+1.0", false, false}, {"1.0-", false, false},
+        {"-1", false, false},    {"0xu", false, false},  {"0x1fUL", true, false}, {"0xffLLU", true, false},
+        {"0xfuu", false, false}, {"uL", false, false},   {"LL1", false, false},   {"1lL", true, false},
+        {"1.5Ll", false, true},  {"1.5lLl", false, false}, {"0X", false, false},  {"00", true, false},
+    };
+    for (const Number &c : cases) {
+        int32 len = static_cast<int32>(strlen(c.word));
+        EXPECT_EQ(IsInteger(c.word, len), c.integer) << c.word;
+        EXPECT_EQ(IsFloat(c.word, len), c.floating) << c.word;
+    }
+    EXPECT_FALSE(IsInteger(nullptr, 3));
+    EXPECT_FALSE(IsFloat(nullptr, 3));
+    EXPECT_FALSE(IsInteger("1", 0));
+    EXPECT_FALSE(IsFloat("1.", -2));
 }
 
 TEST(NumberTests, NulInsideTheDigitsIsReported)
