@@ -151,6 +151,24 @@ TEST(Files, AFileTooLargeForADocumentIsRefused)
     EXPECT_NE(alerts[0].text.find("too large"), std::string::npos);
 }
 
+TEST(Files, AFileThatFailsWhileBeingReadIsNotMadeTheDocumentsFile)
+{
+    // Reading this file fails at once with an I/O error although it opens as a regular file.
+    const char *path = "/proc/self/mem";
+    DocPtr doc = NewDoc();
+    Type(*doc, "kept");
+    strcpy(doc->shortname, "mem");
+    clear_recent_alerts();
+    entry_ref ref = RefFor(path);
+    doc->GetFromEnt(&ref);
+    EXPECT_EQ(Text(*doc), "kept");
+    // Saving a part over the whole file must not be possible.
+    EXPECT_TRUE(doc->ref.IsEmpty());
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "mem: An error occured reading the file");
+}
+
 TEST(Files, SavedFileKeepsItsPermissionsAndAttributes)
 {
     TempDir dir;
@@ -158,6 +176,10 @@ TEST(Files, SavedFileKeepsItsPermissionsAndAttributes)
     DocPtr doc = NewDoc();
     Load(*doc, dir, "old", "keep.c");
     ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+    bool root = getuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);  // another user's file
+    }
     bool attributes = setxattr(path.c_str(), "user.mime_type", "text/x-source-code", 18, 0) == 0;
     if (attributes)
         setxattr(path.c_str(), "user.other", "x", 1, 0);
@@ -167,6 +189,10 @@ TEST(Files, SavedFileKeepsItsPermissionsAndAttributes)
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
     if (attributes) {
         char type[64] = {0};
         EXPECT_EQ(getxattr(path.c_str(), "user.mime_type", type, sizeof(type)), 18);
