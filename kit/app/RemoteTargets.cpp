@@ -48,7 +48,8 @@ status_t SocketTarget::Send(const BMessage &message, bigtime_t timeout)
 
     int fd = remote_connect(fPath, &status);
     if (fd < 0)
-        return status == B_ERROR ? B_BAD_PORT_ID : status;
+        // Nobody listens there any more (refused, or the socket is gone).
+        return status == B_ERROR || status == B_ENTRY_NOT_FOUND ? B_BAD_PORT_ID : status;
     if (timeout != B_INFINITE_TIMEOUT) {
         bigtime_t limit = max_c<bigtime_t>(timeout, 1);
         struct timeval tv = {static_cast<time_t>(limit / 1000000),
