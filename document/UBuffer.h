@@ -282,6 +282,10 @@ private:
     void Replace(BLooper *win, const char *text, DispatchState &st);
     bool ShellNewline(BLooper *win);
     void CollectRun();
+    // AddChar without a typing direction, for large blocks (shell output, pastes): the bytes go
+    // into the tree through its bulk load instead of 64-byte chunks. Same undo record, places,
+    // version stamp and modified state as AddChar.
+    int32 AddBulk(int32 i, const char *text, int32 n);
 
     ShellRun *shellrun = nullptr;  // the current or last command run; see ShellRun.h
 

@@ -101,8 +101,10 @@ int32 Buff::Paste(BMessage *message)
         return 0;
     }
     PushMarker(10);
-    const int32 r = AddChar(cur, static_cast<const char *>(data), int32(size),
-                            curstats != nullptr ? curstats->dir : 0);
+    const int32 dir = curstats != nullptr ? curstats->dir : 0;
+    const char *bytes = static_cast<const char *>(data);
+    // A large paste goes in as one block; typing directions only matter for short ones.
+    const int32 r = dir == 0 ? AddBulk(cur, bytes, int32(size)) : AddChar(cur, bytes, int32(size), dir);
     if (locked)
         be_clipboard->Unlock();
     return r;

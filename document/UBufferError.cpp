@@ -16,7 +16,7 @@ namespace {
 const int32 kLookahead = 1024;
 // First piece of the scan window fetched; it doubles while the scan goes on, so a hit near the
 // error-list point costs a small fetch and a long scan about the bytes it examines.
-const int32 kFirstPiece = 16384;
+const int32 kFirstPiece = 4096;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -32,6 +33,7 @@ const int32 kCommandBytes = 32768;   // cmdline
 const int32 kCommandLimit = 32760;   // bytes of a command kept
 const int32 kLineLimit = 200;        // bytes of a '$' line read
 const size_t kChunk = 32768;         // bytes of output per insertion
+const int32 kBulkMinimum = 256;      // below this, plain AddChar is as fast
 const int kGraceMs = 2000;           // a terminated group's time to end before it is killed
 // The report is dropped rather than wait longer for room in a window's full queue.
 const bigtime_t kReportTimeout = 5000000;
@@ -82,6 +84,25 @@ void EndGroup(pid_t child, int pidFd)
 }
 
 }  // namespace
+
+int32 Buff::AddBulk(int32 i, const char *text, int32 n)
+{
+    if (n <= 0 || text == nullptr)
+        return 0;
+    ntree *tree = dynamic_cast<ntree *>(root);
+    if (tree == nullptr || n < kBulkMinimum)
+        return AddChar(i, text, n, 0);
+    const int32 p = Pos(i) < 1 ? 1 : (Pos(i) > Size() - 1 ? Size() - 1 : Pos(i));
+    MoveTo(i, p);
+    PushDelete(p, p + n);
+    now++;
+    const int32 r = tree->Load(text, n, p);
+    if (r == 0)
+        return AddCharReal(i, text, n);  // the record above covers it all the same
+    Balance(&root);
+    Change(1);
+    return r;
+}
 
 bool Buff::ShellNewline(BLooper *win)
 {
@@ -185,15 +206,22 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), cmdline, nullptr};
+    // Signals stay blocked from before the fork until the child has its default dispositions:
+    // a blocked signal is kept pending even where the editor ignores it, so an interrupt sent
+    // at once still reaches the command instead of being lost to an inherited SIG_IGN.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
+        const int defaults[] = {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGCHLD, SIGHUP, SIGTSTP,
+                                SIGTTIN, SIGTTOU};
+        for (int sig : defaults)
+            sigaction(sig, &dfl, nullptr);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
-        const int defaults[] = {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGCHLD, SIGHUP};
-        for (int sig : defaults)
-            sigaction(sig, &dfl, nullptr);
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         execv("/bin/sh", argv);
@@ -201,6 +229,7 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
         (void)ignored;
         _exit(127);
     }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     close(fds[1]);
     if (child < 0) {
         close(fds[0]);
@@ -270,7 +299,7 @@ status_t Buff::ReaderFunc(void *arg)
         if (!run->stopping.load()) {
             doc->Capture();
             doc->PushMarker(10);
-            doc->AddChar(kShellPoint, chunk, int32(n), 0);
+            doc->AddBulk(kShellPoint, chunk, int32(n));
             doc->TX(PORT_RELAYOUT, 0, -1);
         }
         doc->Unlock();
