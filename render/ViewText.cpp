@@ -27,6 +27,28 @@ constexpr int32 kFetchBuffer = 256;
 constexpr int32 kMassageBuffer = 1024;
 
 const rgb_color kWhite = {255, 255, 255, 255};
+const rgb_color kBlack = {0, 0, 0, 255};
+
+// Relative luminance of a colour (sRGB channels linearised), 0 for black to 1 for white.
+double Luminance(const rgb_color &c)
+{
+    auto linear = [](uint8 v) {
+        double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+// Vanilla ASCII ignores the scheme's text colours and draws in white. On a light background (the
+// Light scheme, or a pale random Dull one) white text cannot be read, so there it is black:
+// whichever of the two contrasts more with the background.
+rgb_color VanillaInk(const rgb_color &background)
+{
+    const double l = Luminance(background);
+    const double onWhite = 1.05 / (l + 0.05);
+    const double onBlack = (l + 0.05) / 0.05;
+    return onWhite >= onBlack ? kWhite : kBlack;
+}
 
 }  // namespace
 
@@ -74,7 +96,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
         target->FillRegion(&selection, B_SOLID_HIGH);
     }
     target->FillRegion(&background, B_SOLID_LOW);
-    target->SetHighColor(kWhite);
+    target->SetHighColor(VanillaInk(scheme[PAL_BACKGROUND]));
 
     // 5. The lines that can reach the rectangle: from the one above it to the one below.
     int32 first = (int32)std::floor((rect.top - lineHeight + oy) / lineHeight);

@@ -413,4 +413,29 @@ TEST(TextRenderTest, VanillaDrawsBytesAsTheyAreInWhite)
         EXPECT_TRUE(SameRGB(op.high, B_COLOR_WHITE));
 }
 
+TEST(TextRenderTest, VanillaTextStaysReadableOnALightBackground)
+{
+    // White on the Light scheme's white background would show nothing: there the text is black.
+    auto doc = MakeDoc("words");
+    Canvas canvas(200, 40);
+    struct {
+        int32 scheme;
+        rgb_color ink;
+    } cases[] = {{SCHEME_DARK, B_COLOR_WHITE}, {SCHEME_LIGHT, B_COLOR_BLACK}};
+    for (const auto &c : cases) {
+        canvas.Aim(doc.get(), VIEW_VANILLA);
+        canvas.renderer.scheme = schemetab[c.scheme];
+        canvas.DrawAll();
+        std::vector<view_trace_op> strings = canvas.Strings();
+        ASSERT_EQ(strings.size(), 2u);
+        EXPECT_TRUE(SameRGB(strings[1].high, c.ink)) << "scheme " << c.scheme;
+        int32 inked = 0;
+        for (int32 y = 0; y < (int32)canvas.lineHeight; y++)
+            for (int32 x = 0; x < 60; x++)
+                if (Tinted(canvas.Pixel(x, y), schemetab[c.scheme][PAL_BACKGROUND], c.ink, 0.5f))
+                    inked++;
+        EXPECT_GT(inked, 10) << "scheme " << c.scheme;
+    }
+}
+
 }  // namespace
