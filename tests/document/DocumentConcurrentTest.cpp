@@ -17,7 +17,7 @@
 namespace {
 
 const uint32 kTypeOne = 'tst1';
-const uint32 kAllTyped = 'tst2';
+const int kKeys = 400;
 
 // A document whose loop handles one test message: insert "Text" at the cursor and tell the views.
 class TypingDoc : public Buff {
@@ -33,17 +33,12 @@ public:
             TX(PORT_RELAYOUT, at, at + n);
             return;
         }
-        if (message->what == kAllTyped) {
-            TX(PORT_MOVED, 0, -1);
-            return;
-        }
         Buff::MessageReceived(message);
     }
 };
 
 TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
 {
-    const int kKeys = 400;
     TypingDoc *doc = new TypingDoc();
     port_id port = create_port(32, "#1 DrawPort");
     BLooper window("window");
@@ -74,7 +69,8 @@ TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
             EXPECT_LE(body[1], doc->Size());
             doc->Unlock();
             seen = text;
-            if (code == PORT_MOVED) {
+            // Notes that wait for a full port may be merged, so the end is told by the text.
+            if ((int)text.size() == kKeys) {
                 sawEnd = true;
                 return;
             }
@@ -100,7 +96,6 @@ TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
         message.AddString(FIELD_TEXT, key);
         ASSERT_EQ(doc->PostMessage(&message), B_OK);
     }
-    ASSERT_EQ(doc->PostMessage(kAllTyped), B_OK);
 
     other.join();
     drawer.join();
