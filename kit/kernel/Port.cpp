@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,11 +29,15 @@ struct Port {
     std::deque<PortMessage> messages;
     int32 capacity = 0;
     bool deleted = false;
+    // Threads blocked in notEmpty / notFull; a change wakes them only when there are some.
+    int32 readersWaiting = 0;
+    int32 writersWaiting = 0;
     std::string name;
 };
 
 struct PortRegistry {
-    std::mutex mutex;
+    // Shared for lookups, which every port call makes; exclusive to create and delete.
+    std::shared_mutex mutex;
     std::unordered_map<port_id, std::shared_ptr<Port>> ports;
     port_id nextId = 1;
 };
@@ -46,7 +51,7 @@ PortRegistry &registry()
 std::shared_ptr<Port> lookup(port_id id)
 {
     PortRegistry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::shared_lock<std::shared_mutex> lock(r.mutex);
     auto it = r.ports.find(id);
     return it == r.ports.end() ? nullptr : it->second;
 }
@@ -55,9 +60,16 @@ std::shared_ptr<Port> lookup(port_id id)
 // Answers B_OK when ready, else the failure to report.
 template <typename Ready>
 status_t wait_on(Port &port, std::unique_lock<std::mutex> &lock, std::condition_variable &cond,
-                 uint32 flags, bigtime_t timeout, Ready ready)
+                 int32 &waiting, uint32 flags, bigtime_t timeout, Ready ready)
 {
     auto done = [&] { return port.deleted || ready(); };
+    if (done())
+        return port.deleted ? B_BAD_PORT_ID : B_OK;
+    struct Count {
+        int32 &n;
+        explicit Count(int32 &n) : n(n) { n++; }
+        ~Count() { n--; }
+    } count(waiting);
     if ((flags & B_ABSOLUTE_TIMEOUT) != 0) {
         if (!cond.wait_until(lock, kit_private::deadline_at(timeout), done))
             return B_TIMED_OUT;
@@ -84,7 +96,7 @@ port_id create_port(int32 capacity, const char *name)
     port->capacity = capacity;
     port->name = name != nullptr ? std::string(name).substr(0, B_OS_NAME_LENGTH) : "unnamed port";
     PortRegistry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::lock_guard<std::shared_mutex> lock(r.mutex);
     if (r.nextId == INT32_MAX)
         return B_NO_MORE_PORTS;
     port_id id = r.nextId++;
@@ -97,7 +109,7 @@ status_t delete_port(port_id id)
     std::shared_ptr<Port> port;
     {
         PortRegistry &r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
+        std::lock_guard<std::shared_mutex> lock(r.mutex);
         auto it = r.ports.find(id);
         if (it == r.ports.end())
             return B_BAD_PORT_ID;
@@ -120,7 +132,7 @@ port_id find_port(const char *name)
     if (name == nullptr)
         return B_BAD_VALUE;
     PortRegistry &r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
+    std::shared_lock<std::shared_mutex> lock(r.mutex);
     port_id best = B_NAME_NOT_FOUND;
     for (auto &entry : r.ports) {
         if (entry.second->name == name && (best < 0 || entry.first < best))
@@ -141,13 +153,13 @@ status_t write_port_etc(port_id id, int32 code, const void *buffer, size_t size,
     PortMessage message{code, std::vector<char>(static_cast<const char *>(buffer),
                                                 static_cast<const char *>(buffer) + size)};
     std::unique_lock<std::mutex> lock(port->mutex);
-    status_t status = wait_on(*port, lock, port->notFull, flags, timeout, [&] {
-        return static_cast<int32>(port->messages.size()) < port->capacity;
-    });
+    status_t status = wait_on(*port, lock, port->notFull, port->writersWaiting, flags, timeout,
+                              [&] { return int32(port->messages.size()) < port->capacity; });
     if (status != B_OK)
         return status;
     port->messages.push_back(std::move(message));
-    port->notEmpty.notify_all();
+    if (port->readersWaiting > 0)
+        port->notEmpty.notify_all();
     return B_OK;
 }
 
@@ -167,13 +179,14 @@ ssize_t read_port_etc(port_id id, int32 *code, void *buffer, size_t size, uint32
     PortMessage message;
     {
         std::unique_lock<std::mutex> lock(port->mutex);
-        status_t status = wait_on(*port, lock, port->notEmpty, flags, timeout,
-                                  [&] { return !port->messages.empty(); });
+        status_t status = wait_on(*port, lock, port->notEmpty, port->readersWaiting, flags,
+                                  timeout, [&] { return !port->messages.empty(); });
         if (status != B_OK)
             return status;
         message = std::move(port->messages.front());
         port->messages.pop_front();
-        port->notFull.notify_all();
+        if (port->writersWaiting > 0)
+            port->notFull.notify_all();
     }
     if (code != nullptr)
         *code = message.code;
@@ -194,7 +207,7 @@ ssize_t port_buffer_size_etc(port_id id, uint32 flags, bigtime_t timeout)
     if (!port)
         return B_BAD_PORT_ID;
     std::unique_lock<std::mutex> lock(port->mutex);
-    status_t status = wait_on(*port, lock, port->notEmpty, flags, timeout,
+    status_t status = wait_on(*port, lock, port->notEmpty, port->readersWaiting, flags, timeout,
                               [&] { return !port->messages.empty(); });
     if (status != B_OK)
         return status;
