@@ -18,6 +18,13 @@ bool Buff::FileCommand(BMessage *message, DispatchState &st)
         Revert(win);
         break;
 
+    case CMD_BROWSE:
+    case CMD_LAUNCH:
+    case CMD_TERMHIRE:
+        PushMarker(10);
+        Browse(win, code);
+        break;
+
     case CMD_SET_MIME: {
         int32 option = -1;
         message->FindInt32(FIELD_OPTION, &option);
