@@ -104,6 +104,19 @@ void Balance(nnode **slot, int32)
         if (!slot || !*slot || (*slot)->type == 0)
             return;
         ntree *node = AsInner(*slot);
+        // A leaf that removals have emptied holds nothing: drop it, beside a sibling, rather than
+        // keep it for the rest of the session. A node left with one child is spliced out below
+        // (and its parent resized by its caller).
+        for (int32 i = 0; i < 2; i++) {
+            nnode *c = node->child[i];
+            if (c && c->type == 0 && c->len == 0 && static_cast<ndata *>(c)->places->count == 0 &&
+                node->child[1 - i]) {
+                node->child[i] = nullptr;
+                delete static_cast<ndata *>(c);
+                if (!node->dad)
+                    node->Resize();
+            }
+        }
         if (node->dad) {
             if (!node->child[0] || !node->child[1]) {
                 // An inner node with one child is spliced out; the root never is.

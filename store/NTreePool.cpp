@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "store/NTree.h"
 
@@ -71,11 +72,19 @@ char *TakeBlockMemory(std::size_t size)
     size = (size + 63) & ~static_cast<std::size_t>(63);
     if (size > left) {
         constexpr std::size_t kChunk = 2 * 1024 * 1024;
+#if defined(__SANITIZE_ADDRESS__)
+        // LeakSanitizer scans only the heap: keep the chunks there, listed, so that what the nodes
+        // point to (places lists, leaf buffers) is seen as reachable.
+        static std::vector<char *> *chunks = new std::vector<char *>();
+        chunk = static_cast<char *>(::operator new(kChunk));
+        chunks->push_back(chunk);
+#else
         void *raw = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             throw std::bad_alloc();
         madvise(raw, kChunk, MADV_HUGEPAGE);
         chunk = static_cast<char *>(raw);
+#endif
         left = kChunk;
     }
     char *block = chunk;

@@ -145,6 +145,7 @@ void Report(benchmark::State &state, const ChildFigures &figures, size_t textSiz
 }
 
 constexpr size_t kLoadSize = 100u << 20;
+constexpr size_t kEditSize = 10u << 20;
 
 void BM_Memory_TreeLoad100MB(benchmark::State &state)
 {
@@ -178,6 +179,45 @@ void BM_Memory_CropeAppend100MB(benchmark::State &state)
                 rope->append(text.data() + at, std::min<size_t>(64, text.size() - at));
             benchmark::DoNotOptimize(rope);
         });
+    Report(state, figures, text.size());
+}
+
+// A long session on a 10 MB text: a million edits of 1 to 64 bytes typed and as many removed at
+// random places, then the document closed and reopened twenty times. Dropped nodes and places are
+// reused, so the memory after the session stays near that of the first load (its baseline).
+void BM_Memory_TreeLoad10MB(benchmark::State &state)
+{
+    const std::string &text = SourceText(kEditSize);
+    ChildFigures figures;
+    for (auto _ : state)
+        figures = MeasureInChild([&] { benchmark::DoNotOptimize(LoadTree(text)); });
+    Report(state, figures, text.size());
+}
+
+void BM_Memory_EditingSession10MB(benchmark::State &state)
+{
+    const std::string &text = SourceText(kEditSize);
+    ChildFigures figures;
+    for (auto _ : state) {
+        figures = MeasureInChild([&] {
+            nnode *root = LoadTree(text);
+            std::mt19937 random(11);
+            for (int edit = 0; edit < 1000000; edit++) {
+                int32 n = 1 + static_cast<int32>(random() % 64);
+                int32 at = 1 + static_cast<int32>(random() % static_cast<uint32>(root->len - 2));
+                root->Insert(text.data() + at % (text.size() - 64), n, at);
+                Balance(&root);
+                int32 from = 1 + static_cast<int32>(random() % static_cast<uint32>(root->len - n - 2));
+                root->Remove(from, from + n);
+                Balance(&root);
+            }
+            for (int reopen = 0; reopen < 20; reopen++) {
+                FreeTree(&root);
+                root = LoadTree(text);
+            }
+            benchmark::DoNotOptimize(root);
+        });
+    }
     Report(state, figures, text.size());
 }
 
@@ -233,8 +273,6 @@ void BM_Load100MB_TreeInsert64(benchmark::State &state)
     }
     state.SetBytesProcessed(static_cast<int64>(state.iterations()) * static_cast<int64>(text.size()));
 }
-
-constexpr size_t kEditSize = 10u << 20;
 
 std::vector<uint32> RandomNumbers(size_t count, uint32 seed)
 {
@@ -421,6 +459,8 @@ void BM_CalcPlace1M_Tree(benchmark::State &state)
 BENCHMARK(BM_Memory_TreeLoad100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Memory_StringCopy100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Memory_CropeAppend100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Memory_TreeLoad10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Memory_EditingSession10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load100MB_TreeBulk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Load100MB_StringCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Load100MB_CropeAppend64)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -307,6 +307,34 @@ TEST(NTree, SmallSubtreesMergeIntoOneLeafKeepingPlaces)
     EXPECT_LE(doc.root->leaves, 2);
 }
 
+TEST(NTree, EmptiedLeavesAreDropped)
+{
+    // Removals that empty whole leaves (but leave their neighbourhood above the merge size) must
+    // not leave empty leaves behind for the rest of the session.
+    Doc doc(Lines(100, 40));
+    nplace *cursor = doc.Place(140, 2500);
+    int32 before = doc.root->leaves;
+    for (int32 at = 100; at + 200 < doc.root->len; at += 150)
+        doc.Remove(at, at + 120);
+    std::vector<int32> empty;
+    std::function<void(nnode *)> walk = [&](nnode *node) {
+        if (!node)
+            return;
+        if (node->type == 0) {
+            if (node->len == 0)
+                empty.push_back(node->len);
+            return;
+        }
+        walk(static_cast<ntree *>(node)->child[0]);
+        walk(static_cast<ntree *>(node)->child[1]);
+    };
+    walk(doc.root);
+    EXPECT_TRUE(empty.empty()) << empty.size() << " empty leaves";
+    EXPECT_LT(doc.root->leaves, before);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+    EXPECT_GE(cursor->CalcPlace(), 0);
+}
+
 TEST(NTree, RotationsKeepBytesCountsAndPlaces)
 {
     // Typing at one end grows one side until the root rotates.
