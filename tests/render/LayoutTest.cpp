@@ -153,6 +153,21 @@ TEST(LayoutTest, HexCells)
     }
 }
 
+TEST(LayoutTest, StatusColumnInHexDumpCountsBytes)
+{
+    // The status bar keeps the text line and the byte column, not the hex row.
+    auto doc = MakeDoc(kMixed);
+    Canvas canvas(400, 100);
+    ViewBase &vb = canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+    int32 column, line;
+    vb.Locate2(column, line, PosOf(kMixed, 4, 3));
+    EXPECT_EQ(column, 4);
+    EXPECT_EQ(line, 4);
+    vb.Locate2(column, line, PosOf(kMixed, 2, 0));
+    EXPECT_EQ(column, 1);
+    EXPECT_EQ(line, 2);
+}
+
 TEST(LayoutTest, MassageTxt)
 {
     struct {
