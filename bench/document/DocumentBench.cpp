@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include <ext/rope>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -184,6 +186,32 @@ void BM_LoadCrope(benchmark::State &state)
     state.counters["rss_bytes_per_text_byte"] = heap / kBigSize;
 }
 BENCHMARK(BM_LoadCrope)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The editor of the goal: vim opening the file and going to its end, when it is installed. Run
+// without a shell. (Its peak memory is not taken: a spawned child's maximum resident size counts
+// the parent's pages it shared before exec.)
+void BM_LoadVim(benchmark::State &state)
+{
+    const char *vim = "/usr/bin/vim";
+    if (access(vim, X_OK) != 0) {
+        state.SkipWithError("vim is not installed");
+        return;
+    }
+    std::string path = In().bigPath;
+    for (auto _ : state) {
+        const char *argv[] = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-es",
+                              "-c", "normal G", "-c", "q!", path.c_str(), nullptr};
+        pid_t child;
+        if (posix_spawn(&child, vim, nullptr, nullptr, const_cast<char **>(argv), environ) != 0) {
+            state.SkipWithError("cannot start vim");
+            return;
+        }
+        int status;
+        waitpid(child, &status, 0);
+    }
+    state.SetBytesProcessed(state.iterations() * kBigSize);
+}
+BENCHMARK(BM_LoadVim)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // ---- random edits ----------------------------------------------------------------------
 
