@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 #include "kit/interface/Font.h"
@@ -19,9 +20,9 @@ namespace {
 constexpr float kMargin = 4;
 // A token is at most this many bytes; a longer tag is read in pieces.
 constexpr int32 kTokenMax = 200;
-// The first fetch of a token; most tokens are shorter, so the rest is fetched only when needed.
-constexpr int32 kFirstFetch = 16;
-constexpr int32 kMoreAt = 14;
+// The text is read from the tree in windows of this many bytes, so a token costs no descent of
+// its own; a window is refilled when the next token might run past it.
+constexpr int32 kWindow = 8192;
 
 const rgb_color kBlack = {0, 0, 0, 255};
 const rgb_color kBlue = {0, 0, 255, 255};
@@ -54,28 +55,38 @@ struct Flow {
     }
 };
 
+// A window of the text: bytes from..from+count-1.
+struct Window {
+    int32 from = 0;
+    int32 count = 0;
+    char bytes[kWindow];
+
+    // The bytes at pos..pos+n-1, read from the tree when the window does not hold them all.
+    const char *At(nnode *tree, int32 pos, int32 n)
+    {
+        if (pos < from || pos + n > from + count) {
+            from = pos;
+            count = tree->Fetch(bytes, kWindow, pos);
+            if (count < 0)
+                count = 0;
+        }
+        return bytes + (pos - from);
+    }
+};
+
 // Reads the next token at flow.pos into token (NUL-terminated, with zero bytes after it so that the
 // tag tests may look a few bytes ahead); answers its length, 0 when only skipped bytes were read.
-int32 ReadToken(nnode *tree, Flow &flow, char *token)
+int32 ReadToken(nnode *tree, Window &window, Flow &flow, char *token)
 {
-    char buffer[256];
     int32 avail = flow.end - flow.pos;
-    if (avail > kFirstFetch)
-        avail = kFirstFetch;
-    avail = tree->Fetch(buffer, avail, flow.pos);
-    bool more = false;
+    if (avail > kTokenMax)
+        avail = kTokenMax;
+    const char *buffer = window.At(tree, flow.pos, avail);
+    if (avail > window.from + window.count - flow.pos)
+        avail = window.from + window.count - flow.pos;  // a tree that answered fewer bytes
     int32 length = 0;
     int32 i = 0;
     while (i < avail) {
-        if (i == kMoreAt && !more) {
-            more = true;
-            int32 limit = flow.end - flow.pos;
-            if (limit > kTokenMax)
-                limit = kTokenMax;
-            if (limit > kFirstFetch)
-                avail = kFirstFetch + tree->Fetch(buffer + kFirstFetch, limit - kFirstFetch,
-                                                  flow.pos + kFirstFetch);
-        }
         // Signed, so every byte from 0x80 up counts as a space.
         const int8 c = (int8)buffer[i];
         if (c == '<') {
@@ -98,7 +109,8 @@ int32 ReadToken(nnode *tree, Flow &flow, char *token)
         if (c == '>')
             break;
     }
-    flow.pos += i;
+    // Nothing read at all (the tree answered no bytes): step over the position so the layout ends.
+    flow.pos += i > 0 ? i : 1;
     memset(token + length, 0, 8);
     return length;
 }
@@ -116,9 +128,10 @@ void ViewBase::DrawHTML(BRect rect, float ox, float oy)
     flow.end = tree->len - 1;
     flow.sizes = new CList(16);
     char token[kTokenMax + 16];
+    auto window = std::make_unique<Window>();
 
     while (flow.pos < flow.end && flow.y - oy <= rect.bottom) {
-        const int32 length = ReadToken(tree, flow, token);
+        const int32 length = ReadToken(tree, *window, flow, token);
         if (length == 0)
             continue;
         if (flow.inTag) {
