@@ -13,6 +13,10 @@
 // is full, readers while it is empty. Payloads are copied in and out. delete_port frees the
 // waiting messages and wakes every blocked reader and writer, which fail with B_BAD_PORT_ID.
 // Port ids are never reused within a process. All calls are safe from any thread.
+//
+// Semaphores. A counting semaphore: acquire takes count units, waiting while fewer are there;
+// release adds units and wakes waiters in the order they came. delete_sem wakes every waiter with
+// B_BAD_SEM_ID. Ids are never reused.
 
 #include <sys/types.h>
 
@@ -117,3 +121,21 @@ ssize_t port_buffer_size(port_id port);
 ssize_t port_buffer_size_etc(port_id port, uint32 flags, bigtime_t timeout);
 // The number of messages waiting, or B_BAD_PORT_ID.
 int32 port_count(port_id port);
+
+// --- semaphores -----------------------------------------------------------------------------
+
+// Flag of release_sem_etc: do not let a waiter run at once (accepted, no effect here).
+const uint32 B_DO_NOT_RESCHEDULE = 0x2;
+
+// A semaphore holding count units (0 or more).
+sem_id create_sem(int32 count, const char *name);
+status_t delete_sem(sem_id sem);
+// Takes one unit, waiting for it. B_BAD_SEM_ID for an unknown or deleted semaphore (also when it
+// is deleted during the wait).
+status_t acquire_sem(sem_id sem);
+// Takes count units (at least 1), with a timeout as for the port calls.
+status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeout);
+status_t release_sem(sem_id sem);
+status_t release_sem_etc(sem_id sem, int32 count, uint32 flags);
+// The units available now; with threads waiting, minus the units they still lack.
+status_t get_sem_count(sem_id sem, int32 *count);
