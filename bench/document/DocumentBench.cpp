@@ -35,14 +35,14 @@ const size_t kBigSize = 100u << 20;   // the file to load and save
 const size_t kEditSize = 10u << 20;   // the document edited at random places
 const int32 kLines = 1000000;        // the document walked line by line
 
-// A line of plausible C, about 35 bytes with its line feed.
+// A line of plausible C, 34 bytes on average with its line feed.
 std::string CLine(std::mt19937 &random, int n)
 {
     static const char *const forms[] = {
-        "    int value%d = count * 3 + 1;\n", "    if (p[%d] != 0) return -1;\n",
-        "static char buf%d[64]; /* tmp */\n",  "    total += items[%d].size;\n",
-        "}\n",                                 "#define LIMIT_%d 4096\n",
-        "    for (i = 0; i < %d; i++) {\n",     "\n",
+        "    int value%d = count * 3 + offset;\n",   "    if (p[%d] != 0) return -1;\n",
+        "static char buf%d[64]; /* tmp */\n",    "    total += items[%d].size;\n",
+        "    }  /* end of block %d */\n",        "#define LIMIT_%d 4096  /* bytes */\n",
+        "    for (i = 0; i < %d; i++) {\n",       "    return total + %d; /* ok */\n",
     };
     char line[96];
     snprintf(line, sizeof(line), forms[random() % 8], n % 10000);
