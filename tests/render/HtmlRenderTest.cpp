@@ -205,3 +205,28 @@ TEST(HtmlRenderTest, ScrolledOriginDrawsOnlyReachableWords)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HtmlRenderTest, LongPageReadsEveryWordWhole)
+{
+    // Tens of kilobytes, so words and tags straddle every read-ahead boundary of the reader.
+    std::string html;
+    std::vector<std::string> words;
+    for (int i = 0; i < 6000; i++) {
+        words.push_back("w" + std::to_string(i * 7919 % 100000));
+        html += words.back();
+        html += i % 9 == 0 ? "<BR>" : i % 13 == 0 ? " <A HREF=\"a b c\">" : "  ";
+    }
+    auto doc = MakeDoc(html);
+    ASSERT_GT(doc->Size(), 40000);
+    Canvas canvas(300, 100);
+    canvas.Aim(doc.get(), VIEW_HTML);
+    canvas.DrawRect(BRect(0, 0, 299, 1e9f));
+    std::vector<view_trace_op> strings = canvas.Strings();
+    ASSERT_EQ(strings.size(), words.size());
+    for (size_t i = 0; i < words.size(); i++)
+        ASSERT_EQ(strings[i].text, words[i]) << i;
+}
+
+}  // namespace
