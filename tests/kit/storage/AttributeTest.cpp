@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "kit/storage/File.h"
@@ -31,11 +32,17 @@ class AttributeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        fFile = fDir.Write("doc.cpp", "int main() {}\n");
-        // The temporary folder of the test machine must keep user attributes for the round trip.
-        ASSERT_TRUE(has_user_xattrs(fFile)) << fDir.Path() << " keeps no user attributes";
+        fFile = fDir->Write("doc.cpp", "int main() {}\n");
+        if (!has_user_xattrs(fFile)) {
+            // A temporary folder without user attributes (tmpfs before Linux 6.6): the working
+            // folder (the build tree) is tried instead.
+            fDir = std::make_unique<TempDir>(".");
+            fFile = fDir->Write("doc.cpp", "int main() {}\n");
+        }
+        ASSERT_TRUE(has_user_xattrs(fFile)) << "neither the temporary nor the working folder "
+                                               "keeps user attributes";
     }
-    TempDir fDir;
+    std::unique_ptr<TempDir> fDir = std::make_unique<TempDir>();
     std::string fFile;
 };
 

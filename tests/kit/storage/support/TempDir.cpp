@@ -9,9 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
-TempDir::TempDir()
+TempDir::TempDir(const char *base)
 {
-    const char *base = getenv("TMPDIR");
+    if (base == nullptr)
+        base = getenv("TMPDIR");
     std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") +
                           "/ondle-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr)
