@@ -155,6 +155,10 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     LeafArena &arena = LeafArena::Shared();
     char *run = nullptr;
     int32 runLeft = 0;
+    // Leaves whose buffer is a whole LEAF_MAX come from the arena, as many as are asked for: every
+    // buffer taken counts as one user of its block until its leaf lets go.
+    int32 lastRoom = (static_cast<int32>(total - static_cast<int64>(count - 1) * LEAF_MAX) + 15) & ~15;
+    int32 arenaLeaves = lastRoom == LEAF_MAX ? count : count - 1;
     for (int32 i = 0; i < count; i++) {
         ndata *leaf = new ndata();
         int32 size = static_cast<int32>(total - static_cast<int64>(i) * LEAF_MAX);
@@ -163,7 +167,7 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
         int32 room = (size + 15) & ~15;
         if (room == LEAF_MAX) {
             if (runLeft == 0)
-                run = arena.TakeRun(LEAF_MAX, count - i, &runLeft);
+                run = arena.TakeRun(LEAF_MAX, arenaLeaves - i, &runLeft);
             leaf->data = run;
             run += LEAF_MAX;
             runLeft--;

@@ -31,6 +31,8 @@ constexpr int32 kBlockSlots = 128;
 // a big file takes few page faults.
 constexpr std::size_t kArenaBlock = 2 * 1024 * 1024;
 
+std::atomic<int32> gArenaBlocks{0};  // arena blocks mapped now
+
 struct ArenaHeader {
     // Leaves whose buffer lies in this block, plus one while the arena fills it. Leaves of
     // different documents share blocks, so the count is atomic.
@@ -58,6 +60,7 @@ char *MapAlignedBlock()
     if (end > aligned + kArenaBlock)
         munmap(reinterpret_cast<void *>(aligned + kArenaBlock), end - aligned - kArenaBlock);
     madvise(reinterpret_cast<void *>(aligned), kArenaBlock, MADV_HUGEPAGE);
+    gArenaBlocks.fetch_add(1, std::memory_order_relaxed);
     return reinterpret_cast<char *>(aligned);
 }
 
@@ -98,6 +101,7 @@ void DropUser(ArenaHeader *header)
     if (header->users.fetch_sub(1, std::memory_order_acq_rel) == 1) {
         header->~ArenaHeader();
         munmap(header, kArenaBlock);
+        gArenaBlocks.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
@@ -252,6 +256,11 @@ void LeafArena::Release(char *buffer)
 {
     if (buffer)
         DropUser(HeaderOf(buffer));
+}
+
+int32 LeafArena::MappedBlocks()
+{
+    return gArenaBlocks.load(std::memory_order_relaxed);
 }
 
 LeafArena &LeafArena::Shared()

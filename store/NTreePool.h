@@ -58,6 +58,9 @@ public:
     // The leaf whose buffer this is no longer uses it.
     static void Release(char *buffer);
 
+    // Blocks mapped now, by all arenas: a figure for tests and benchmarks.
+    static int32 MappedBlocks();
+
 private:
     LeafArena() = default;
     LeafArena(const LeafArena &) = delete;

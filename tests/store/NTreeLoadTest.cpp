@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/NTree.h"
+#include "store/NTreePool.h"
 #include "support/TreeCheck.h"
 
 namespace {
@@ -123,6 +124,23 @@ TEST(NTreeLoad, SuccessiveBlocksAtTheSamePointStayBalanced)
     tree.Insert("typed", 200000);
     tree.Remove(1000, 150000);
     EXPECT_EQ(CheckTree(tree.root, true), "");
+}
+
+TEST(NTreeLoad, BuffersGoBackWhenTheTreeGoes)
+{
+    // Loaded leaves share large blocks; a block must be unmapped once no leaf uses it, whatever
+    // the size of the last, partial leaf of each load.
+    std::string text = Text(300000, 12);
+    int32 before = LeafArena::MappedBlocks();
+    for (int32 round = 0; round < 40; round++) {
+        TestTree tree;
+        int32 n = 250000 + round * 37;
+        static_cast<ntree *>(tree.root)->Load(text.data(), n, 1);
+        tree.Insert("edit", 5000);
+        tree.Remove(100, 90000);
+    }
+    // The arena may keep the block it is filling.
+    EXPECT_LE(LeafArena::MappedBlocks(), before + 1);
 }
 
 TEST(NTreeLoad, RefusesWhatInsertRefuses)
