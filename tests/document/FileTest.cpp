@@ -212,21 +212,34 @@ TEST(Files, SavedFileKeepsItsPermissionsAndAttributes)
 
 TEST(Files, SavingThroughASymbolicLinkWritesItsTarget)
 {
-    TempDir dir;
-    std::filesystem::create_directory(dir.Path("real"));
-    std::string target = dir.Path("real/target.txt");
-    WriteFile(target, "old");
-    std::string link = dir.Path("link.txt");
-    ASSERT_EQ(symlink("real/target.txt", link.c_str()), 0);
-    DocPtr doc = NewDoc();
-    entry_ref ref = RefFor(link);
-    ASSERT_EQ(doc->GetFromEnt(&ref), 1);
-    Type(*doc, "new ");
-    ASSERT_EQ(doc->PutToEnt(), 1);
-    struct stat st;
-    ASSERT_EQ(lstat(link.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(ReadFile(target), "new old");
+    struct Case {
+        const char *name;
+        bool targetExists;
+    } cases[] = {{"a link to a file", true}, {"a dangling link", false}};
+    for (const Case &c : cases) {
+        TempDir dir;
+        std::filesystem::create_directory(dir.Path("real"));
+        std::string target = dir.Path("real/target.txt");
+        if (c.targetExists)
+            WriteFile(target, "old");
+        std::string link = dir.Path("link.txt");
+        ASSERT_EQ(symlink("real/target.txt", link.c_str()), 0);
+        DocPtr doc = NewDoc();
+        entry_ref ref = RefFor(link);
+        if (c.targetExists) {
+            ASSERT_EQ(doc->GetFromEnt(&ref), 1) << c.name;
+        } else {
+            doc->ref = ref;
+            Type(*doc, "old");
+            doc->MoveTo(Buff::kCursor, 1);
+        }
+        Type(*doc, "new ");
+        ASSERT_EQ(doc->PutToEnt(), 1) << c.name;
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+        EXPECT_EQ(ReadFile(target), "new old") << c.name;
+    }
 }
 
 TEST(Files, AFileWithHardLinksIsWrittenInPlace)
@@ -346,6 +359,29 @@ TEST(Files, ASaveThatFailsPartWayLeavesTheOriginalIntact)
     EXPECT_EQ(doc->PutToEnt(), 1);
     EXPECT_EQ(ReadFile(dir.Path("kept.c")), more + original);
     EXPECT_TRUE(recent_alerts().empty());
+}
+
+TEST(Files, AfterAWriteInPlaceFailsNoUndoMarksTheDocumentClean)
+{
+    // A file with a second hard link is written in place; a write that fails there leaves the
+    // file holding part of the text, so no state of the history matches the file any more.
+    TempDir dir;
+    std::string path = dir.Path("linked.c");
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "original", "linked.c");
+    ASSERT_EQ(link(path.c_str(), dir.Path("other.c").c_str()), 0);
+    std::string more = Lines(20000, "\n");
+    Type(*doc, more);
+    clear_recent_alerts();
+    {
+        FileSizeLimit limit(64 * 1024);
+        EXPECT_EQ(doc->PutToEnt(), 0);
+    }
+    EXPECT_EQ(recent_alerts().size(), 1u);
+    EXPECT_NE(doc->changed, 0);
+    UndoStep(*doc, nullptr, -1);
+    EXPECT_EQ(Text(*doc), "original");
+    EXPECT_NE(doc->changed, 0) << "the file no longer holds this text";
 }
 
 TEST(Files, ASaveOntoAFullFileSystemLeavesTheOriginalIntact)
