@@ -56,7 +56,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
 {
     const bool cpp = mode == VIEW_CPP_TEXT;
 
-    // 1. The selection ends, in either order; unset or equal places mean no selection.
+    // The selection ends, in either order; unset or equal places mean no selection.
     int32 s = doc->Pos(Buff::kSelStart);
     int32 e = doc->Pos(Buff::kSelEnd);
     if (e < s) {
@@ -75,7 +75,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
         ey -= oy;
     }
 
-    // 2-4. Background and selection regions.
+    // Background and selection regions.
     BRegion background(rect);
     BRegion selection;
     target->SetDrawingMode(B_OP_COPY);
@@ -98,7 +98,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
     target->FillRegion(&background, B_SOLID_LOW);
     target->SetHighColor(VanillaInk(scheme[PAL_BACKGROUND]));
 
-    // 5. The lines that can reach the rectangle: from the one above it to the one below.
+    // The lines that can reach the rectangle: from the one above it to the one below.
     int32 first = (int32)std::floor((rect.top - lineHeight + oy) / lineHeight);
     if (first <= 0)
         first = 0;
@@ -114,7 +114,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
     char fetched[kFetchBuffer];
     char massaged[kMassageBuffer];
     for (int32 k = first; k <= last; k++) {
-        // 6.1. The line runs from cur up to and including its break. The first pass takes only the
+        // The line runs from cur up to and including its break. The first pass takes only the
         // break found above, which closes the line before the first one drawn.
         mark = tree->FindNext(PLACE_LINE_MARK, cur, 1);
         if (!mark)
@@ -124,7 +124,7 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
         cur = mark->pos + 1;
         y += lineHeight;
 
-        // 6.3-6.4. Lines wholly inside or outside the selection draw over a matching low colour;
+        // Lines wholly inside or outside the selection draw over a matching low colour;
         // only lines a selection end touches blend their glyphs over what is there.
         target->SetLowColor(sy < y && y <= ey + glyphHeight ? scheme[PAL_SELECTION]
                                                              : scheme[PAL_BACKGROUND]);

@@ -57,7 +57,7 @@ std::string CppText(size_t bytes)
 
 std::string HtmlText(size_t bytes)
 {
-    static const char *kParts[] = {
+    static const char *kPieces[] = {
         "<H2>Section heading</H2>\n",
         "<P>Some running text with <B>bold words</B> and <I>slanted ones</I>, and a ",
         "<A HREF=\"page.html\">link to another page</A> in the middle of it. More words follow here.\n",
@@ -68,7 +68,7 @@ std::string HtmlText(size_t bytes)
     std::string text;
     size_t i = 0;
     while (text.size() < bytes)
-        text += kParts[i++ % (sizeof kParts / sizeof kParts[0])];
+        text += kPieces[i++ % (sizeof kPieces / sizeof kPieces[0])];
     return text;
 }
 
