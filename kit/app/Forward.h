@@ -9,3 +9,4 @@ class BMessageQueue;
 class BMessenger;
 class BRoster;
 struct app_info;
+class BMessageRunner;

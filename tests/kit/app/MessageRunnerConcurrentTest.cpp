@@ -1,0 +1,120 @@
+// BMessageRunner: counted and endless deliveries, stopping, and targets that go away.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include "kit/app/Looper.h"
+#include "kit/app/Message.h"
+#include "kit/app/MessageRunner.h"
+#include "kit/app/Messenger.h"
+#include "support/Signal.h"
+
+namespace {
+
+using test::Signal;
+
+// Fires `ticks` for every 'tick' it receives.
+class Ticked : public BLooper {
+public:
+    explicit Ticked(Signal &ticks) : BLooper("ticked"), fTicks(ticks) {}
+    void MessageReceived(BMessage *message) override
+    {
+        int32 n = -1;
+        if (message->what == 'tick' && message->FindInt32("n", &n) == B_OK)
+            fTicks.Fire(n);
+    }
+
+private:
+    Signal &fTicks;
+};
+
+TEST(MessageRunnerTest, SendsExactlyCountCopies)
+{
+    Signal ticks;
+    auto *looper = new Ticked(ticks);
+    looper->Run();
+    BMessage tick('tick');
+    tick.AddInt32("n", 7);
+    {
+        BMessageRunner runner(BMessenger(looper), &tick, 1000, 3);
+        ASSERT_EQ(runner.InitCheck(), B_OK);
+        for (int i = 0; i < 3; i++) {
+            int32 n = 0;
+            ASSERT_TRUE(ticks.Wait(&n)) << "tick " << i;
+            EXPECT_EQ(n, 7);
+        }
+        EXPECT_TRUE(ticks.Quiet()) << "more than count deliveries";
+        int32 left = -5;
+        EXPECT_EQ(runner.GetInfo(nullptr, &left), B_OK);
+        EXPECT_EQ(left, 0);
+    }
+    looper->Lock();
+    looper->Quit();
+}
+
+TEST(MessageRunnerTest, AnEndlessRunnerStopsWhenDeleted)
+{
+    Signal ticks;
+    auto *looper = new Ticked(ticks);
+    looper->Run();
+    BMessage tick('tick');
+    tick.AddInt32("n", 1);
+    auto runner = std::make_unique<BMessageRunner>(BMessenger(looper), tick, 500);
+    for (int i = 0; i < 5; i++)
+        ASSERT_TRUE(ticks.Wait());
+    bigtime_t interval = 0;
+    int32 count = 0;
+    EXPECT_EQ(runner->GetInfo(&interval, &count), B_OK);
+    EXPECT_EQ(interval, 500);
+    EXPECT_EQ(count, -1);
+    runner.reset();
+    // Deliveries already queued in the looper may still arrive; wait for those, then silence.
+    BMessage flush('tick');
+    flush.AddInt32("n", -1);
+    looper->PostMessage(&flush);
+    for (int32 n = 0; n != -1;)
+        ASSERT_TRUE(ticks.Wait(&n));
+    EXPECT_TRUE(ticks.Quiet()) << "a deleted runner still sends";
+    looper->Lock();
+    looper->Quit();
+}
+
+TEST(MessageRunnerTest, BadArgumentsAndAGoneTarget)
+{
+    Signal ticks;
+    auto *looper = new Ticked(ticks);
+    looper->Run();
+    BMessenger target(looper);
+    BMessage tick('tick');
+    struct Case {
+        const char *what;
+        BMessenger target;
+        const BMessage *message;
+        bigtime_t interval;
+        int32 count;
+    } cases[] = {
+        {"no target", BMessenger(), &tick, 1000, 1},
+        {"no message", target, nullptr, 1000, 1},
+        {"zero interval", target, &tick, 0, 1},
+        {"negative interval", target, &tick, -5, 1},
+        {"zero count", target, &tick, 1000, 0},
+    };
+    for (const Case &c : cases) {
+        BMessageRunner runner(c.target, c.message, c.interval, c.count);
+        EXPECT_EQ(runner.InitCheck(), B_BAD_VALUE) << c.what;
+        EXPECT_EQ(runner.SetInterval(10), B_NO_INIT) << c.what;
+    }
+    // A runner whose target quits finishes at its next tick.
+    BMessageRunner orphan(target, &tick, 1000);
+    ASSERT_EQ(orphan.InitCheck(), B_OK);
+    looper->Lock();
+    looper->Quit();
+    int32 left = -1;
+    for (bigtime_t start = system_time(); left != 0 && system_time() - start < test::kPatience;)
+        orphan.GetInfo(nullptr, &left);
+    EXPECT_EQ(left, 0);
+}
+
+}  // namespace
