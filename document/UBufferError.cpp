@@ -59,6 +59,20 @@ int32 Buff::NextError(BLooper *win, char *name, int32 *line)
         buf[fetched] = 0;
     };
     auto atEnd = [&]() { return base + fetched >= Size(); };
+    // runcolon at every offset would read up to 128 bytes each time. The first byte at or after
+    // the offset that stops it (a colon, or a byte not above 32, the closing NUL included) is the
+    // same for every offset of a run, so it is found once per run: runcolon(at) is then
+    // stop - at when that byte is a colon less than 128 bytes on and not at the offset itself.
+    int32 stop = -1;
+    auto colonRun = [&](int32 at) -> int32 {
+        if (stop < at) {
+            stop = at;
+            while (buf[stop] != ':' && static_cast<signed char>(buf[stop]) > 32)
+                stop++;
+        }
+        const int32 a = stop - at;
+        return (buf[stop] == ':' && a > 0 && a < 128) ? a : 0;
+    };
     more(kFirstPiece);
 
     static const char kFile[] = "File \"";
@@ -69,8 +83,11 @@ int32 Buff::NextError(BLooper *win, char *name, int32 *line)
                 memmove(buf, buf + q, size_t(fetched - q));
                 base += q;
                 fetched -= q;
+                stop -= q;
                 q = 0;
             }
+            if (stop >= fetched)
+                stop = -1;  // it stopped at the closing NUL, which more bytes replace
             more(fetched * 2 > q + kLookahead ? fetched * 2 : q + kLookahead);
         }
         int32 at = q;
@@ -94,7 +111,7 @@ int32 Buff::NextError(BLooper *win, char *name, int32 *line)
             at = r < fetched ? r : fetched - 1;
         }
         // The colon form: name:line: message
-        const int32 a = runcolon(buf + at, 32);
+        const int32 a = colonRun(at);
         const int32 b = a > 0 ? runcolon(buf + at + a + 1, 32) : 0;
         if (a > 0 && b > 0) {
             nplace *e = root->FindNext(PLACE_LINE_MARK, base + at, 1);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
+
+#include "document/ErrorScan.h"
 
 #include "app/Messages.h"
 
@@ -118,6 +122,70 @@ TEST(ErrorListConcurrentTest, MessageFarBeyondOneBufferIsFound)
     EXPECT_EQ(hit.name, "far.c");
     EXPECT_EQ(hit.line, 99);
     EXPECT_EQ(Next(h).found, 0);
+}
+
+// The scan as plainly stated, over the whole text at once: runcolon at every offset, one buffer.
+// Answers the hits of successive scans until one finds nothing.
+std::vector<Hit> ReferenceScans(const std::string &text)
+{
+    const std::string doc = "\n" + text + "\n";  // positions as in the document
+    std::vector<Hit> hits;
+    int32 point = -1;
+    for (int round = 0; round < 1000; round++) {
+        const int32 start = point >= 2 ? point : 1;
+        std::string window = doc.substr(size_t(start));
+        const int32 n = int32(window.size());
+        window.push_back(0);
+        char *buf = window.data();
+        Hit hit{0, "", 0};
+        for (int32 q = 0; q < n && hit.found == 0; q++) {
+            int32 at = q;
+            char name[1024];
+            if (mstrcmp(buf + q, "File \"", 6) == 0) {
+                const int32 r = q + 6 + CopyToQuote(name, buf + q + 6, 250) + 1;
+                if (r < n && mstrcmp(buf + r, "; Line", 6) == 0) {
+                    hit = {1, name, r + 7 <= n ? matol(buf + r + 7) : 0};
+                    point = start + r;
+                    break;
+                }
+                at = r < n ? r : n - 1;
+            }
+            const int32 a = runcolon(buf + at, 32);
+            const int32 b = a > 0 ? runcolon(buf + at + a + 1, 32) : 0;
+            if (a > 0 && b > 0) {
+                const size_t e = doc.find_first_of("\n\r", size_t(start + at));
+                hit = {1, std::string(buf + at, size_t(a)), matol(buf + at + a + 1)};
+                point = int32(e);
+                break;
+            }
+            q = at;
+        }
+        hits.push_back(hit);
+        if (hit.found == 0)
+            break;
+    }
+    return hits;
+}
+
+TEST(ErrorListConcurrentTest, AgreesWithThePlainScanOnRandomOutput)
+{
+    const char *pieces[] = {"a", "b.c", "12", "7", ":", ":", " ", "\n", "\r", "File \"", "\"",
+                            "; Line ", "x y", "\t", "%"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; round++) {
+        std::string text;
+        const int count = 20 + int(rng() % 400);
+        for (int i = 0; i < count; i++)
+            text += pieces[rng() % (sizeof pieces / sizeof pieces[0])];
+        const std::vector<Hit> want = ReferenceScans(text);
+        DocHarness h(text);
+        for (size_t k = 0; k < want.size(); k++) {
+            const Hit got = Next(h);
+            ASSERT_EQ(got.found, want[k].found) << "round " << round << " scan " << k << ": " << text;
+            ASSERT_EQ(got.name, want[k].name) << text;
+            ASSERT_EQ(got.line, want[k].line) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -248,6 +248,11 @@ TEST(ShellConcurrentTest, NoZombieAfterARun)
     if (pid > 0) {
         EXPECT_TRUE(Reaped(pid));
     }
+    // The reader closed the pipe; the document keeps no descriptor to close a second time.
+    h.doc->Lock();
+    EXPECT_EQ(h.doc->pipe[0], 0);
+    EXPECT_EQ(h.doc->pipe[1], 0);
+    h.doc->Unlock();
     // The document can run again once the report is in.
     h.SetPlace(Buff::kCursor, 3);
     h.window->Clear();
