@@ -105,23 +105,22 @@ void CopyUserAttributes(const char *from, int toFd)
     }
 }
 
-// Makes a new, empty file beside path with a name no other file has. Answers its descriptor, or
-// -1 with errno set.
-int CreateSibling(const std::string &path, std::string *sibling)
+// Opens a new, empty file for writing beside path, under a name no other entry has. The file is
+// created exclusively, so nothing already there (a file, or a link planted under that name) is
+// ever opened instead. Answers B_OK, or the status of the last attempt.
+status_t CreateSibling(const std::string &path, BFile *file, std::string *sibling)
 {
     static std::atomic<uint32> serial{0};
     std::string folder = FolderOf(path);
     std::string leaf = LeafOf(path);
-    for (int attempt = 0; attempt < 100; attempt++) {
+    status_t status = B_FILE_EXISTS;
+    for (int attempt = 0; attempt < 100 && status == B_FILE_EXISTS; attempt++) {
         char tail[64];
         snprintf(tail, sizeof(tail), ".ondle-%d-%u", (int)getpid(), (unsigned)serial.fetch_add(1));
         *sibling = JoinPath(folder, "." + leaf + tail);
-        int fd = open(sibling->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        status = file->SetTo(sibling->c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
     }
-    errno = EEXIST;
-    return -1;
+    return status;
 }
 
 void SyncFolder(const std::string &path)
@@ -147,13 +146,15 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
         return kUseInPlace;
 
     std::string sibling;
-    int fd = CreateSibling(path, &sibling);
-    if (fd < 0) {
-        if (errno == EACCES || errno == EPERM)
+    BFile file;
+    status_t created = CreateSibling(path, &file, &sibling);
+    if (created != B_OK) {
+        if (created == B_PERMISSION_DENIED)
             return kUseInPlace;
-        *error = status_from_errno(errno);
+        *error = created;
         return kCantOpen;
     }
+    int fd = file.FileDescriptor();
 
     // Permissions, owner and attributes first: a replacement that cannot keep the owner must not
     // take the original's place.
@@ -162,26 +163,21 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
         if (fstat(fd, &mine) == 0 &&
             (mine.st_uid != original.st_uid || mine.st_gid != original.st_gid) &&
             fchown(fd, original.st_uid, original.st_gid) != 0) {
-            close(fd);
+            file.Unset();
             unlink(sibling.c_str());
             return kUseInPlace;
         }
         fchmod(fd, original.st_mode & 07777);
         CopyUserAttributes(path, fd);
     }
-    close(fd);
 
     int32 result = kWriteFailed;
-    {
-        BFile file(sibling.c_str(), B_WRITE_ONLY);
-        if (file.InitCheck() != B_OK) {
-            *error = file.InitCheck();
-        } else if (WriteText(&file, error)) {
-            *error = file.Sync();
-            if (*error == B_OK)
-                result = kSaved;
-        }
+    if (WriteText(&file, error)) {
+        *error = file.Sync();
+        if (*error == B_OK)
+            result = kSaved;
     }
+    file.Unset();
     if (result == kSaved && rename(sibling.c_str(), path) != 0) {
         *error = status_from_errno(errno);
         result = kWriteFailed;
