@@ -198,8 +198,11 @@ ndata *GetND();
 void DoDad(nnode *dad, nnode *child);
 
 // Rebalances the subtree whose root is stored in *slot; may store a different node there (the
-// child slots of an inner node and the document's root slot are both nnode pointers). The second
-// argument is unused and always 0.
+// child slots of an inner node and the document's root slot are both nnode pointers). Splits
+// leaves longer than LEAF_MAX, merges a non-root subtree of MERGE_MAX bytes or less into one leaf,
+// drops leaves that removals emptied, splices out inner nodes left with one child, and rotates
+// when one side holds more than twice the leaves of the other. The second argument is unused and
+// always 0.
 void Balance(nnode **slot, int32 unused = 0);
 
 // Releases a whole tree: every node goes back to its pool, line marks and other marks are deleted,

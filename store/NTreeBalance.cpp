@@ -136,12 +136,15 @@ void Balance(nnode **slot, int32)
                 }
                 nnode *first = node->child[0];
                 nnode *second = node->child[1];
-                if (!first || !second || first->type != 0 || second->type != 0)
-                    continue;  // a child went away or is still inner: look again
-                static_cast<ndata *>(first)->SplitTo(static_cast<ndata *>(second), 0);
-                node->child[0] = nullptr;
-                delete first;
-                continue;
+                if (!first || !second)
+                    continue;  // a child went away: splice this node out
+                if (first->type == 0 && second->type == 0) {
+                    static_cast<ndata *>(first)->SplitTo(static_cast<ndata *>(second), 0);
+                    node->child[0] = nullptr;
+                    delete first;
+                    continue;
+                }
+                // A child that would not merge (an inconsistent count): balance as any node.
             }
         }
         SplitLongLeaves(node);

@@ -101,7 +101,8 @@ nnode *Join(nnode *first, nnode *second, ntree *spare)
     ntree *pivot = AsInner(joined);
     nnode *near = pivot->child[heavy];   // the part of joined next to outer
     nnode *far = pivot->child[light];
-    if (near->type == 0 ||
+    bool splittable = near->type != 0 && AsInner(near)->child[0] && AsInner(near)->child[1];
+    if (!splittable ||
         (Balanced(outer->leaves, near->leaves) && Balanced(outer->leaves + near->leaves, far->leaves))) {
         // Single rotation.
         nnode *low = make(top, outer, near);
@@ -244,9 +245,9 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
             nnode *first = node->child[0];
             nnode *second = node->child[1];
             if (above) {
-                nnode **slot = SlotOf(node);
+                nnode **home = SlotOf(node);
                 nnode *joined = Join(first, second, node);
-                *slot = joined;
+                *home = joined;
                 joined->dad = above;
             } else {
                 ntree *spare = new ntree();
