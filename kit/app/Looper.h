@@ -12,7 +12,9 @@
 // a burst does not cost a thread switch per message), except when the poster is the loop's own
 // thread or holds the looper's lock (the loop could not make room while it waits): those posts
 // always go in. Several posters racing for the last place may overfill the queue by a few.
-// Posting to a looper that is quitting fails with B_BAD_PORT_ID.
+// Posting to a looper that is quitting fails with B_BAD_PORT_ID. A thread that waits for another
+// looper (Quit from outside, or a long Lock) while that looper's thread waits for room in the
+// first one's full queue deadlocks, as with any bounded queue: keep such waits short.
 //
 // Ownership and ending. A running looper deletes itself when its loop ends: after Quit() (from
 // any thread) or an accepted B_QUIT_REQUESTED. Quit() from the loop's thread ends the loop once
