@@ -99,19 +99,24 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
     Fetch(buf, n, spos + 1);
     int32 c = UTFWidth(buf, n) + 1;
 
-    // Walk to the target line, one line mark at a time.
-    while (lines != 0) {
-        nplace *next;
-        if (lines > 0) {
-            next = root->FindNext(PLACE_LINE_MARK, spos + 1, 1);
-            lines--;
-        } else {
-            next = root->FindPrev(PLACE_LINE_MARK, spos - 1);
-            lines++;
-        }
-        if (next == nullptr)
-            break;
-        spos = next->pos;
+    // The target line's mark: as many marks on as lines asks, stopping at the first mark (the
+    // leading sentinel) or the last (the final sentinel). Counting the marks before s and asking
+    // for the target by its number costs two descents however far the move goes.
+    if (lines == 1 || lines == -1) {
+        nplace *mark = lines > 0 ? root->FindNext(PLACE_LINE_MARK, spos + 1, 1)
+                                 : root->FindPrev(PLACE_LINE_MARK, spos - 1);
+        if (mark != nullptr)
+            spos = mark->pos;
+    } else if (lines != 0) {
+        int32 index = Count(PLACE_LINE_MARK, -1, spos) + 1;  // s is the index-th mark
+        int64 target = (int64)index + lines;
+        if (target < 1)
+            target = 1;
+        if (target > root->lines)
+            target = root->lines;
+        nplace *mark = root->FindNext(PLACE_LINE_MARK, -1, (int32)target);
+        if (mark != nullptr)
+            spos = mark->pos;
     }
 
     // The target line with one space before and two after it.

@@ -289,6 +289,20 @@ void BM_MoveByLine(benchmark::State &state)
 }
 BENCHMARK(BM_MoveByLine)->Iterations(1000000);
 
+// To the last line and back to the first (MSG_GO_BOTTOM, MSG_GO_TOP).
+void BM_MoveByHalfAMillionLines(benchmark::State &state)
+{
+    Buff &doc = *LineDoc();
+    doc.MoveTo(Buff::kCursor, 1);
+    int32 lines = 500000;
+    for (auto _ : state) {
+        doc.MoveBy(Buff::kCursor, 0, lines);
+        lines = -lines;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoveByHalfAMillionLines);
+
 void BM_PosOfAPlace(benchmark::State &state)
 {
     Buff &doc = *LineDoc();
