@@ -230,6 +230,9 @@ TEST(DocumentCore, MovingByColumnsAndLines)
         {"up from line 1 stays on line 1", 5, 0, -1, 5},
         {"up from line 2 into a tab stops before it", 11, 0, -1, 1},
         {"many lines down stops at the end", 1, 0, 500000, 18},
+        {"two lines down", 1, 0, 2, 13},
+        {"two lines up from line 4", 14, 0, -2, 10},
+        {"three lines down from line 2 passes the last line", 10, 0, 3, 18},
         {"many lines up stops on line 1", 15, 0, -500000, 1},
         {"up from line 3 column 1 to line 2 column 1", 13, 0, -1, 10},
     };
