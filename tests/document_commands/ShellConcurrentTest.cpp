@@ -36,6 +36,22 @@ std::string RunLine(DocHarness &h, const std::string &reportPrefix = "  ")
     return h.Text();
 }
 
+// Waits, on the view's notifications, until the text holds what; false after 30 s without any.
+bool WaitForText(DocHarness &h, const std::string &what)
+{
+    while (h.Text().find(what) == std::string::npos) {
+        int32 code;
+        int32 body[3];
+        if (read_port_etc(h.port, &code, body, sizeof body, B_RELATIVE_TIMEOUT, 30000000) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Commands that are to be signalled print "ready" first: a signal that reaches the shell while
+// it is still setting itself up may be taken by the shell's own handler and lost.
+const char kReady[] = "ready\n";
+
 int32 RunningPid(DocHarness &h)
 {
     h.doc->Lock();
@@ -190,9 +206,10 @@ TEST(ShellConcurrentTest, TypingWhileTenMegabytesArrive)
 
 TEST(ShellConcurrentTest, InterruptEndsTheWholePipeline)
 {
-    DocHarness h("$ sleep 100 | cat", 3);
+    DocHarness h("$ echo ready; sleep 100 | cat", 3);
     h.ShellMode();
     h.Send(MSG_NEWLINE);
+    ASSERT_TRUE(WaitForText(h, kReady));
     const int32 pid = RunningPid(h);
     ASSERT_GT(pid, 0);
     EXPECT_FALSE(LiveMembers(pid).empty());
@@ -205,9 +222,10 @@ TEST(ShellConcurrentTest, InterruptEndsTheWholePipeline)
 
 TEST(ShellConcurrentTest, TerminateEndsTheCommand)
 {
-    DocHarness h("$ sleep 100", 3);
+    DocHarness h("$ echo ready; sleep 100", 3);
     h.ShellMode();
     h.Send(MSG_NEWLINE);
+    ASSERT_TRUE(WaitForText(h, kReady));
     const int32 pid = RunningPid(h);
     ASSERT_GT(pid, 0);
     h.Send(MSG_TERMINATE);
@@ -217,13 +235,14 @@ TEST(ShellConcurrentTest, TerminateEndsTheCommand)
 
 TEST(ShellConcurrentTest, OneCommandPerDocumentButDocumentsRunTogether)
 {
-    DocHarness first("$ sleep 100\n$ echo again", 3);
+    DocHarness first("$ echo ready; sleep 100\n$ echo again", 3);
     first.ShellMode();
     first.Send(MSG_NEWLINE);
+    ASSERT_TRUE(WaitForText(first, kReady));
     const int32 pid = RunningPid(first);
     ASSERT_GT(pid, 0);
     // A second command in the same document is refused.
-    first.SetPlace(Buff::kCursor, 14);
+    first.SetPlace(Buff::kCursor, int32(first.Text().find("$ echo again")) + 3);
     first.Send(MSG_NEWLINE);
     EXPECT_TRUE(first.window->WaitForStatus("Shell already in use"));
     EXPECT_EQ(RunningPid(first), pid);
@@ -262,7 +281,7 @@ TEST(ShellConcurrentTest, NoZombieAfterARun)
 
 TEST(ShellConcurrentTest, ReportForAClosedWindowIsDropped)
 {
-    DocHarness h("$ sleep 100", 3);
+    DocHarness h("$ echo ready; sleep 100", 3);
     h.ShellMode();
     // The command is started from a window that is not registered, which then closes.
     RecordingWindow *starter = new RecordingWindow;
@@ -271,16 +290,13 @@ TEST(ShellConcurrentTest, ReportForAClosedWindowIsDropped)
     enter.AddPointer(FIELD_OWIN, starter);
     ASSERT_EQ(h.doc->PostMessage(&enter), B_OK);
     h.Sync();
+    ASSERT_TRUE(WaitForText(h, kReady));
     const int32 pid = RunningPid(h);
     ASSERT_GT(pid, 0);
     starter->Quit();
     h.Send(MSG_INTERRUPT);
     // The report still lands in the text; nothing is posted to the closed window.
-    for (int i = 0; i < 100 && h.Text().find("Return Code") == std::string::npos; i++) {
-        int32 code;
-        int32 body[3];
-        ASSERT_GE(read_port_etc(h.port, &code, body, sizeof body, B_RELATIVE_TIMEOUT, 30000000), 0);
-    }
+    ASSERT_TRUE(WaitForText(h, "Return Code"));
     EXPECT_NE(h.Text().find("  Return Code=130(0x82)\n"), std::string::npos);
     EXPECT_TRUE(GroupGone(pid));
 }
