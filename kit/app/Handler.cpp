@@ -16,8 +16,9 @@ BHandler::BHandler(const char *name)
 BHandler::~BHandler()
 {
     // A looper detaches its handlers before it goes; anything else still attached leaves now.
-    if (fLooper != nullptr && static_cast<BHandler *>(fLooper) != this)
-        fLooper->RemoveHandler(this);
+    BLooper *looper = fLooper.load();
+    if (looper != nullptr && static_cast<BHandler *>(looper) != this)
+        looper->RemoveHandler(this);
 }
 
 void BHandler::MessageReceived(BMessage *message)
@@ -39,18 +40,20 @@ void BHandler::SetNextHandler(BHandler *handler)
 
 bool BHandler::LockLooper()
 {
-    return fLooper != nullptr && fLooper->Lock();
+    BLooper *looper = fLooper.load();
+    return looper != nullptr && looper->Lock();
 }
 
 status_t BHandler::LockLooperWithTimeout(bigtime_t timeout)
 {
-    if (fLooper == nullptr)
+    BLooper *looper = fLooper.load();
+    if (looper == nullptr)
         return B_BAD_VALUE;
-    return fLooper->LockWithTimeout(timeout);
+    return looper->LockWithTimeout(timeout);
 }
 
 void BHandler::UnlockLooper()
 {
-    if (fLooper != nullptr)
-        fLooper->Unlock();
+    if (BLooper *looper = fLooper.load())
+        looper->Unlock();
 }

@@ -7,6 +7,7 @@
 // Each handler has a process-unique token so that a queued message can name its target without
 // a pointer that might dangle.
 
+#include <atomic>
 #include <string>
 
 #include "kit/support/SupportDefs.h"
@@ -25,7 +26,7 @@ public:
     // Handles a message; by default passes it to the next handler, or drops it without one.
     virtual void MessageReceived(BMessage *message);
 
-    BLooper *Looper() const { return fLooper; }
+    BLooper *Looper() const { return fLooper.load(); }
     const char *Name() const { return fName.c_str(); }
     void SetName(const char *name);
     BHandler *NextHandler() const { return fNextHandler; }
@@ -41,7 +42,8 @@ private:
     friend class BMessenger;
 
     std::string fName;
-    BLooper *fLooper = nullptr;
+    // Written by the looper (under its lock); read by posting threads, hence atomic.
+    std::atomic<BLooper *> fLooper{nullptr};
     BHandler *fNextHandler = nullptr;
     const int32 fToken;
 };
