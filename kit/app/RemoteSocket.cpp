@@ -28,8 +28,15 @@ status_t private_folder(const std::string &path)
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
         return status_from_errno(errno);
     int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ELOOP ? B_PERMISSION_DENIED : status_from_errno(errno);
+    if (fd < 0) {
+        // A symbolic link in its place (refused as ELOOP, or ENOTDIR with O_DIRECTORY) is
+        // somebody's attempt to redirect us.
+        int err = errno;
+        struct stat link;
+        if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return B_PERMISSION_DENIED;
+        return status_from_errno(err);
+    }
     struct stat st;
     status_t status = B_OK;
     if (fstat(fd, &st) != 0)
