@@ -232,6 +232,44 @@ void BM_BaselineQueueThroughput(benchmark::State &state)
 }
 BENCHMARK(BM_BaselineQueueThroughput)->Arg(12)->Arg(4096)->UseRealTime();
 
+// A typical command message (a key with its window, shift state and text) flattened and read back,
+// as cross-process delivery does; the baseline copies the same message in memory.
+BMessage key_message()
+{
+    BMessage m('_KYD');
+    int window = 0;
+    m.AddPointer("OWin", &window);
+    m.AddInt32("Shift", 1);
+    m.AddString("Text", "x");
+    m.AddInt64("when", 123456789);
+    return m;
+}
+
+void BM_MessageFlattenRoundTrip(benchmark::State &state)
+{
+    BMessage m = key_message();
+    std::vector<char> bytes;
+    BMessage back;
+    for (auto _ : state) {
+        m.Flatten(&bytes);
+        back.Unflatten(bytes.data(), bytes.size());
+        benchmark::DoNotOptimize(back.what);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MessageFlattenRoundTrip);
+
+void BM_BaselineMessageCopy(benchmark::State &state)
+{
+    BMessage m = key_message();
+    for (auto _ : state) {
+        BMessage copy(m);
+        benchmark::DoNotOptimize(copy.what);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BaselineMessageCopy);
+
 }  // namespace
 
 BENCHMARK_MAIN();
