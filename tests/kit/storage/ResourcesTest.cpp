@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -117,6 +120,18 @@ TEST(ResourcesTest, CorruptCopiesAreRefused)
     const size_t table = original.find(head);
     ASSERT_NE(table, std::string::npos);
     const size_t entry0 = table + kit_private::kResourceHeaderSize;
+    // The section header that points at the table.
+    Elf64_Ehdr elf;
+    memcpy(&elf, original.data(), sizeof elf);
+    size_t header = 0;
+    for (size_t i = 0; i < elf.e_shnum; i++) {
+        Elf64_Shdr section;
+        size_t at = elf.e_shoff + i * elf.e_shentsize;
+        memcpy(&section, original.data() + at, sizeof section);
+        if (section.sh_offset == table)
+            header = at;
+    }
+    ASSERT_NE(header, 0u);
 
     auto put32 = [](std::string &s, size_t at, uint32 v) { memcpy(&s[at], &v, 4); };
     auto put64 = [](std::string &s, size_t at, uint64 v) { memcpy(&s[at], &v, 8); };
@@ -133,6 +148,12 @@ TEST(ResourcesTest, CorruptCopiesAreRefused)
         {"data past the section", [&](std::string &s) { put64(s, entry0 + 16, 1ull << 40); }},
         {"size overflowing", [&](std::string &s) { put64(s, entry0 + 24, ~0ull); }},
         {"name past the section", [&](std::string &s) { put32(s, entry0 + 12, 0x7FFFFFFF); }},
+        {"section past the end of the file",
+         [&](std::string &s) { put64(s, header + offsetof(Elf64_Shdr, sh_size), s.size()); }},
+        {"section smaller than its table",
+         [&](std::string &s) { put64(s, header + offsetof(Elf64_Shdr, sh_size), 20); }},
+        {"section without bytes",
+         [&](std::string &s) { put32(s, header + offsetof(Elf64_Shdr, sh_type), SHT_NOBITS); }},
         {"section table past the end", [&](std::string &s) { put64(s, 0x28, s.size() + 64); }},
         {"section entry size too small", [&](std::string &s) { s[0x3A] = 8; s[0x3B] = 0; }},
     };
