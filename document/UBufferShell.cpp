@@ -33,6 +33,7 @@ const int32 kCommandBytes = 32768;   // cmdline
 const int32 kCommandLimit = 32760;   // bytes of a command kept
 const int32 kLineLimit = 200;        // bytes of a '$' line read
 const size_t kChunk = 32768;         // bytes of output per insertion
+const int kPipeSize = 1 << 20;       // asked for; the system may grant less
 const int32 kBulkMinimum = 256;      // below this, plain AddChar is as fast
 const int kGraceMs = 2000;           // a terminated group's time to end before it is killed
 // The report is dropped rather than wait longer for room in a window's full queue.
@@ -128,6 +129,11 @@ bool Buff::ShellNewline(BLooper *win)
     line[got > 0 ? got : 0] = 0;
     if (line[0] != '$')
         return false;
+    if (reader != 0 && line[1] != 0) {
+        // Refused before anything moves: the running command's output keeps its place.
+        MyExec(win, kShellPoint, line + 1);
+        return true;
+    }
     if (line[1] != 0 && ePos >= Size() - 1) {
         // The command line ends the text: give it a line end of its own first, so the output
         // starts on the next line instead of running on from the command.
@@ -183,6 +189,8 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
         ShowStatus(win, "Couldn't start the command");
         return 0;
     }
+    // A roomier pipe lets a fast command run on while a chunk is being inserted.
+    fcntl(fds[0], F_SETPIPE_SZ, kPipeSize);
     const int stopFd = eventfd(0, EFD_CLOEXEC);
     if (stopFd < 0) {
         close(fds[0]);

@@ -246,6 +246,8 @@ TEST(ShellConcurrentTest, OneCommandPerDocumentButDocumentsRunTogether)
     first.Send(MSG_NEWLINE);
     EXPECT_TRUE(first.window->WaitForStatus("Shell already in use"));
     EXPECT_EQ(RunningPid(first), pid);
+    // The refused line changed nothing: the running command's output point stayed put.
+    EXPECT_EQ(first.Pos(Buff::kShellPoint), int32(first.Text().find("$ echo again")) + 1);
 
     // Another shell document runs its command meanwhile.
     DocHarness second("$ echo two", 3);
