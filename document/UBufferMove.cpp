@@ -57,7 +57,8 @@ void Buff::MoveFlat(int32 i, int32 d)
         printf("strange, no cursor\n");
         return;
     }
-    MoveTo(i, Pos(i) + d);
+    // Clamped here: a move that lands on -1 must not delete the place.
+    MoveTo(i, Clamp(Pos(i) + d, 1, Size() - 1));
 }
 
 void Buff::MoveBy(int32 i, int32 step, int32 lines)
