@@ -184,7 +184,7 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
 
 status_t BLooper::PostMessage(BMessage *message)
 {
-    return PostMessage(message, nullptr);
+    return PostMessage(message, this);
 }
 
 status_t BLooper::PostMessage(BMessage *message, BHandler *handler, BHandler *)
@@ -198,7 +198,7 @@ status_t BLooper::PostMessage(BMessage *message, BHandler *handler, BHandler *)
 
 status_t BLooper::PostMessage(uint32 what)
 {
-    return PostMessage(what, nullptr);
+    return PostMessage(what, this);
 }
 
 status_t BLooper::PostMessage(uint32 what, BHandler *handler, BHandler *replyTo)

@@ -54,8 +54,9 @@ public:
     // everything else goes to handler->MessageReceived.
     virtual void DispatchMessage(BMessage *message, BHandler *handler);
 
-    // Copies the message into the queue, for the handler (which must belong to this looper;
-    // B_MISMATCHED_VALUES otherwise) or, without one, for the preferred handler.
+    // Copies the message into the queue. The short forms are for the looper itself; the long
+    // ones for the handler (which must belong to this looper; B_MISMATCHED_VALUES otherwise)
+    // or, with handler NULL, for the preferred handler at the time the message is handled.
     status_t PostMessage(BMessage *message);
     status_t PostMessage(BMessage *message, BHandler *handler, BHandler *replyTo = nullptr);
     status_t PostMessage(uint32 what);

@@ -342,13 +342,14 @@ TEST(LooperTest, MessagesForHandlers)
     BMessenger bad(&stranger, nullptr, &result);
     EXPECT_EQ(result, B_MISMATCHED_VALUES);
     EXPECT_FALSE(bad.IsValid());
-    // Without a handler, a message goes to the preferred handler of the time it is handled.
+    // With handler NULL, a message goes to the preferred handler of the time it is handled;
+    // the short form of PostMessage is for the looper itself.
     looper->SetPreferredHandler(&first);
-    EXPECT_EQ(looper->PostMessage('pref'), B_OK);
-    looper->PostMessage('dtch', looper);
+    EXPECT_EQ(looper->PostMessage('pref', nullptr), B_OK);
+    looper->PostMessage('dtch');
     // A message queued for a handler that leaves before it is handled is dropped.
     looper->RemoveHandler(&second);
-    looper->PostMessage('done', looper);
+    looper->PostMessage('done');
     looper->Run();
     ASSERT_TRUE(done.Wait());
     ASSERT_TRUE(looper->Lock());
