@@ -58,9 +58,13 @@ int32 Buff::GetFile(BFile *file)
         FError("The file is too large to open");
         return 0;
     }
+    CheckBuff();
+    if (xfer == nullptr) {
+        FError("An error occured reading the file");
+        return 0;
+    }
     Capture();
     recording = 0;
-    CheckBuff();
 
     if (place[kLoadPoint] == nullptr)
         MoveTo(kLoadPoint, 1);
