@@ -482,11 +482,12 @@ void BView::CopyBits(BRect source, BRect dest)
     const long ox = std::lround(origin.x), oy = std::lround(origin.y);
     const long mx = dl - sl, my = dt - st;  // how far pixels move
 
-    // Destination pixels that may change: inside the clipping, inside the destination, and with a
-    // source pixel inside the surface.
+    // Destination pixels that may change: inside the clipping, inside the destination, inside the
+    // surface (a view may be larger than its bitmap), and with a source pixel inside the surface.
     BRegion target = VisibleInTarget();
     target.OffsetBy(fTarget->DrawingOffset());
     target.IntersectWith(BRect(ox + dl, oy + dt, ox + dl + w - 1, oy + dt + h - 1));
+    target.IntersectWith(BRect(0, 0, sw - 1, shh - 1));
     target.IntersectWith(BRect(mx, my, sw - 1 + mx, shh - 1 + my));
     if (target.IsEmpty())
         return;

@@ -334,3 +334,45 @@ TEST(PixelRule, FillRectAndFillRegionCoverTheSamePixels)
 }
 
 }  // namespace
+
+namespace {
+
+// A view may be larger than the bitmap it draws into (a view sized for a window, drawn offscreen
+// into a strip): CopyBits then touches only pixels of the bitmap, never memory around it.
+TEST(CopyBits, StaysInsideABitmapSmallerThanTheView)
+{
+    Canvas c(6, 6);
+    FillTags(c);
+    BView *big = new BView(BRect(0, 0, 99, 99), "big", 0, 0);
+    c.bitmap.AddChild(big);
+    struct Move {
+        BRect source, dest;
+    } moves[] = {
+        {BRect(0, 0, 3, 3), BRect(4, 4, 7, 7)},      // the destination runs off the bitmap
+        {BRect(0, 0, 3, 3), BRect(50, 50, 53, 53)},  // it lies wholly outside
+        {BRect(0, 0, 5, 5), BRect(-3, 2, 2, 7)},     // off the left and the bottom
+        {BRect(0, 0, 5, 0), BRect(2, 5, 7, 5)},      // one row, cut at the right
+    };
+    for (const Move &m : moves) {
+        FillTags(c);
+        big->CopyBits(m.source, m.dest);
+        int mx = (int)(m.dest.left - m.source.left), my = (int)(m.dest.top - m.source.top);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 6; x++) {
+                rgb_color want = m.dest.Contains(BPoint(x, y)) ? Tag(x - mx, y - my) : Tag(x, y);
+                ASSERT_EQ(c.bitmap.PixelAt(x, y), want) << x << "," << y;
+            }
+    }
+    BRegion hole(BRect(0, 0, 99, 99));
+    hole.Exclude(BRect(5, 5, 5, 5));  // several rectangles: the path through a saved copy
+    big->ConstrainClippingRegion(&hole);
+    FillTags(c);
+    big->CopyBits(BRect(0, 0, 3, 3), BRect(3, 3, 6, 6));
+    for (int y = 0; y < 6; y++)
+        for (int x = 0; x < 6; x++) {
+            bool moved = x >= 3 && y >= 3 && !(x == 5 && y == 5);
+            ASSERT_EQ(c.bitmap.PixelAt(x, y), moved ? Tag(x - 3, y - 3) : Tag(x, y)) << x << "," << y;
+        }
+}
+
+}  // namespace
