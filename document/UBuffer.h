@@ -306,8 +306,8 @@ private:
     void ClosePanel();
 
     // The history index whose text is the file's contents (0 after loading, the undo position of
-    // the moment after saving); -1 when no index has it (a write in place failed part-way). Undo and redo mark the document clean exactly
-    // when they arrive there.
+    // the moment after saving); -1 when no index has it (a write in place failed part-way). Undo
+    // and redo mark the document clean exactly when they arrive there.
     int32 diskpos;
     // Redo chain: for every undo step since the last edit, the undo position before it and the
     // range of history records it appended (three ints per step, newest last).
