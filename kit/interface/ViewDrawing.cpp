@@ -60,6 +60,10 @@ cairo_pattern_t *PatternSource(const pattern &p, uint32 on, uint32 off)
     return pat;
 }
 
+// Line ends are limited to this many pixels from the origin: far beyond any surface, and small
+// enough that the differences of two ends cannot overflow.
+constexpr double kFarAway = 1 << 30;
+
 }  // namespace
 
 // Sets the operator and source for a fill with pattern p in the current mode. False when the mode
@@ -208,12 +212,17 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
         Record(std::move(op));
     }
     fPen = end;
+    // An end that is not a number names no pixel (a projected point can be infinite).
+    if (!std::isfinite(start.x) || !std::isfinite(start.y) || !std::isfinite(end.x) || !std::isfinite(end.y))
+        return;
     cairo_t *cr = Context();
     if (!cr || !BeginPattern(p))
         return;
-    // Pixel (i, j) is named by the points within half a pixel of (i, j).
-    long x0 = std::lround(start.x), y0 = std::lround(start.y);
-    long x1 = std::lround(end.x), y1 = std::lround(end.y);
+    // Pixel (i, j) is named by the points within half a pixel of (i, j). Far ends are limited so
+    // that the integer arithmetic below cannot overflow.
+    auto pixel = [](float v) { return std::lround(std::clamp((double)v, -kFarAway, kFarAway)); };
+    long x0 = pixel(start.x), y0 = pixel(start.y);
+    long x1 = pixel(end.x), y1 = pixel(end.y);
     long dx = x1 - x0, dy = y1 - y0;
     cairo_new_path(cr);
     if (fPenSize > 1.5f) {
@@ -229,22 +238,40 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
         cairo_fill(cr);
     } else {
         // One pixel per step along the longer axis, both ends included; runs along the longer
-        // axis become one rectangle each, and no pixel is painted twice.
+        // axis become one rectangle each, and no pixel is painted twice. Step i lands on major
+        // coordinate m0 + i * direction, so only the steps inside the clipping's frame (and a
+        // pixel beyond) are walked: a line to a far point costs what its visible part costs.
         long n = std::max(std::labs(dx), std::labs(dy));
         bool xMajor = std::labs(dx) >= std::labs(dy);
-        long runStart = 0;
-        long px = x0, py = y0;
-        for (long i = 1; i <= n + 1; i++) {
+        auto at = [&](long i, long *qx, long *qy) {
+            *qx = x0 + (long)std::floor((double)dx * i / n + 0.5);
+            *qy = y0 + (long)std::floor((double)dy * i / n + 0.5);
+        };
+        BRegion clip;
+        GetClippingRegion(&clip);
+        BRect f = clip.Frame();
+        long first = 0, last = -1;
+        if (f.IsValid()) {
+            long m0 = xMajor ? x0 : y0;
+            bool forward = (xMajor ? dx : dy) > 0;
+            long lo = (long)std::floor(xMajor ? f.left : f.top) - 1;
+            long hi = (long)std::ceil(xMajor ? f.right : f.bottom) + 1;
+            first = std::max(0L, forward ? lo - m0 : m0 - hi);
+            last = std::min(n, forward ? hi - m0 : m0 - lo);
+        }
+        long runStart = first;
+        long px = 0, py = 0;
+        at(first, &px, &py);
+        for (long i = first + 1; first <= last && i <= last + 1; i++) {
             long qx = 0, qy = 0;
-            bool newRun = i > n;
+            bool newRun = i > last;
             if (!newRun) {
-                qx = x0 + (long)std::floor((double)dx * i / n + 0.5);
-                qy = y0 + (long)std::floor((double)dy * i / n + 0.5);
+                at(i, &qx, &qy);
                 newRun = xMajor ? qy != py : qx != px;
             }
             if (newRun) {
-                long sx = x0 + (long)std::floor((double)dx * runStart / n + 0.5);
-                long sy = y0 + (long)std::floor((double)dy * runStart / n + 0.5);
+                long sx, sy;
+                at(runStart, &sx, &sy);
                 AddRect(cr, BRect(std::min(sx, px), std::min(sy, py), std::max(sx, px), std::max(sy, py)));
                 runStart = i;
             }

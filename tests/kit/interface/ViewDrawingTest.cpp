@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "support/Canvas.h"
@@ -373,6 +374,47 @@ TEST(CopyBits, StaysInsideABitmapSmallerThanTheView)
             bool moved = x >= 3 && y >= 3 && !(x == 5 && y == 5);
             ASSERT_EQ(c.bitmap.PixelAt(x, y), moved ? Tag(x - 3, y - 3) : Tag(x, y)) << x << "," << y;
         }
+}
+
+}  // namespace
+
+namespace {
+
+// A line with a far end (a point projected close to the eye) paints the same pixels as the same
+// line drawn whole on a canvas big enough to hold it, and an end that is no number paints nothing.
+TEST(StrokeLine, FarEndsPaintTheVisiblePartOnly)
+{
+    struct Far {
+        BPoint from, to;
+    } lines[] = {
+        {BPoint(-50, -20), BPoint(7, 5)},   // enters from the top left
+        {BPoint(3, 2), BPoint(90, 40)},     // leaves at the bottom right
+        {BPoint(60, -3), BPoint(-40, 4)},   // crosses from right to left, shallow
+        {BPoint(2, 70), BPoint(5, -60)},    // crosses upward, steep
+        {BPoint(-30, 30), BPoint(-2, 60)},  // passes by without touching
+    };
+    const float kShift = 100;
+    for (const Far &l : lines) {
+        Canvas small(8, 6);
+        small.view->StrokeLine(l.from, l.to);
+        Canvas big(208, 206);
+        big.view->StrokeLine(l.from + BPoint(kShift, kShift), l.to + BPoint(kShift, kShift));
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 8; x++)
+                ASSERT_EQ(small.bitmap.PixelAt(x, y), big.bitmap.PixelAt(x + 100, y + 100))
+                    << x << "," << y << "\n" << small.Picture();
+    }
+
+    // Ends millions of pixels away: the loop walks only the visible steps.
+    Canvas c(8, 6);
+    c.view->StrokeLine(BPoint(-4e6f, -4e6f), BPoint(4e9f, 4e9f));
+    EXPECT_EQ(c.Picture(), Pic({"#.......", ".#......", "..#.....", "...#....", "....#...", ".....#.."}));
+
+    c.Clear();
+    c.view->StrokeLine(BPoint(0, 0), BPoint(INFINITY, 3));
+    c.view->StrokeLine(BPoint(NAN, 0), BPoint(5, 3));
+    c.view->StrokeLine(BPoint(1, 1), BPoint(4, -INFINITY));
+    EXPECT_EQ(c.Picture(), Pic({"........", "........", "........", "........", "........", "........"}));
 }
 
 }  // namespace
