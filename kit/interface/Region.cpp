@@ -180,6 +180,10 @@ BRect BRegion::RectAt(int32 index) const
 
 bool BRegion::Contains(BPoint point) const
 {
+    // A point beyond the clamped coordinates (or not a number) is in no pixel; testing first keeps
+    // the conversion to int32 defined.
+    if (!(std::fabs(point.x) < kLimit && std::fabs(point.y) < kLimit))
+        return false;
     return Contains((int32)std::floor(point.x), (int32)std::floor(point.y));
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bitset>
+#include <cmath>
 #include <random>
 
 #include "kit/interface/Region.h"
@@ -158,6 +159,10 @@ TEST(Region, EdgeCases)
     // Huge rectangles (the renderers use x = 40000 and more) do not overflow.
     BRegion wide(BRect(0, 0, 1e12f, 5));
     EXPECT_TRUE(wide.Contains(100000, 3));
+    EXPECT_TRUE(wide.Contains(BPoint(1e6f, 3)));
+    EXPECT_FALSE(wide.Contains(BPoint(1e12f, 3)));  // past the clamped edge, and no int overflow
+    EXPECT_FALSE(wide.Contains(BPoint(NAN, 3)));
+    EXPECT_FALSE(wide.Contains(BPoint(3, -INFINITY)));
     wide.IntersectWith(BRect(0, 0, 9, 9));
     EXPECT_EQ(wide.Frame(), BRect(0, 0, 9, 5));
 
