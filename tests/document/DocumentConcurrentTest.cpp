@@ -19,21 +19,36 @@ namespace {
 const uint32 kTypeOne = 'tst1';
 const int kKeys = 400;
 
-// A document whose loop handles one test message: insert "Text" at the cursor and tell the views.
+// A document whose loop handles one test message, insert "Text" at the cursor and tell the
+// views, and, as the real dispatcher does, every such message queued behind it in the same hold
+// of the lock.
 class TypingDoc : public Buff {
 public:
     void MessageReceived(BMessage *message) override
     {
-        const char *text = nullptr;
-        if (message->what == kTypeOne && message->FindString(FIELD_TEXT, &text) == B_OK) {
-            Capture();
-            int32 at = Pos(cur);
-            PushMarker(1);
-            int32 n = AddChar(cur, text, 1, 0);
-            TX(PORT_RELAYOUT, at, at + n);
+        if (message->what != kTypeOne) {
+            Buff::MessageReceived(message);
             return;
         }
-        Buff::MessageReceived(message);
+        Type(message);
+        while (BMessage *next = MessageQueue()->FindMessage(kTypeOne, 0)) {
+            MessageQueue()->RemoveMessage(next);
+            Type(next);
+            delete next;
+        }
+    }
+
+private:
+    void Type(BMessage *message)
+    {
+        const char *text = nullptr;
+        if (message->FindString(FIELD_TEXT, &text) != B_OK)
+            return;
+        Capture();
+        int32 at = Pos(cur);
+        PushMarker(1);
+        int32 n = AddChar(cur, text, 1, 0);
+        TX(PORT_RELAYOUT, at, at + n);
     }
 };
 
@@ -61,7 +76,11 @@ TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
                 return;
             }
             notes++;
-            doc->Lock();
+            if (doc->LockWithTimeout(30000000) != B_OK) {
+                ADD_FAILURE() << "the document held its lock for 30 s";
+                delete_port(port);  // wakes a document stuck writing to it
+                return;
+            }
             int32 length = doc->Size() - 2;
             std::string text(length, '\0');
             doc->Fetch(text.data(), length, 1);
@@ -88,7 +107,11 @@ TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
         }
     });
 
+    // Every key is queued while this thread holds the lock, so the loop then handles them all in
+    // one hold of the lock, writing far more notifications than the port takes while the drawing
+    // thread waits for that lock: a document that waited for room in the port would never end.
     std::string expected;
+    doc->Lock();
     for (int i = 0; i < kKeys; i++) {
         char key[2] = {(char)('a' + i % 26), 0};
         expected += key[0];
@@ -96,6 +119,7 @@ TEST(DocumentConcurrent, EditsOnTheLoopAreSeenWholeByADrawingThread)
         message.AddString(FIELD_TEXT, key);
         ASSERT_EQ(doc->PostMessage(&message), B_OK);
     }
+    doc->Unlock();
 
     other.join();
     drawer.join();
