@@ -469,8 +469,14 @@ void BView::CopyBits(BRect source, BRect dest)
         op.rect = dest;
         Record(std::move(op));
     }
+    // Rects reaching past kFarAway name no pixels a surface has; refusing them keeps the integer
+    // sizes below from overflowing.
+    auto near = [](BRect r) {
+        return std::fabs(r.left) <= kFarAway && std::fabs(r.top) <= kFarAway && std::fabs(r.right) <= kFarAway &&
+               std::fabs(r.bottom) <= kFarAway;
+    };
     cairo_t *cr = Context();
-    if (!cr || !source.IsValid() || !dest.IsValid())
+    if (!cr || !source.IsValid() || !dest.IsValid() || !near(source) || !near(dest))
         return;
     long sl = std::lround(source.left), st = std::lround(source.top);
     long dl = std::lround(dest.left), dt = std::lround(dest.top);

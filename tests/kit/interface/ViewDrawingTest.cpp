@@ -218,6 +218,25 @@ TEST(CopyBits, KeepsPixelsOutsideTheClippingAndTheSurface)
         }
 }
 
+TEST(CopyBits, RectsOfNoPixelsChangeNothing)
+{
+    const CopyCase cases[] = {
+        {"invalid source", BRect(3, 3, 2, 2), BRect(0, 0, 1, 1)},
+        {"invalid destination", BRect(0, 0, 1, 1), BRect(4, 4, 3, 3)},
+        {"far source", BRect(-1e30f, 0, 5, 3), BRect(0, 0, 5, 3)},
+        {"far destination", BRect(0, 0, 1, 1), BRect(0, 0, 1e30f, 1)},
+        {"not a number", BRect(0, 0, NAN, 1), BRect(0, 0, 1, 1)},
+    };
+    for (const CopyCase &k : cases) {
+        Canvas c(6, 6);
+        FillTags(c);
+        c.view->CopyBits(k.source, k.dest);
+        for (int y = 0; y < 6; y++)
+            for (int x = 0; x < 6; x++)
+                ASSERT_EQ(c.bitmap.PixelAt(x, y), Tag(x, y)) << k.name << " at " << x << "," << y;
+    }
+}
+
 TEST(CopyBits, DifferentSizesScale)
 {
     Canvas c(8, 6);
