@@ -300,6 +300,52 @@ TEST(Files, AFolderThatRefusesNewFilesIsWrittenInPlace)
     chmod(folder.c_str(), 0755);
 }
 
+TEST(Files, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace)
+{
+    // An unprivileged user may write another user's file through its group, but a replacement
+    // file would belong to the wrong user: the file is written in place and keeps its owner.
+    if (getuid() != 0)
+        GTEST_SKIP() << "needs root to make a file of another user";
+    TempDir dir;
+    std::string folder = dir.Path("shared");
+    std::string path = folder + "/theirs.txt";
+    std::filesystem::create_directory(folder);
+    WriteFile(path, "old");
+    ASSERT_EQ(chown(dir.Path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);  // new files may be made here
+    ASSERT_EQ(chown(path.c_str(), 0, 65534), 0);        // root's file, writable by the group
+    ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(10);
+        Buff *doc = new Buff();
+        entry_ref ref = RefFor(path);
+        if (doc->GetFromEnt(&ref) != 1)
+            _exit(12);
+        doc->AddChar(Buff::kCursor, "new ", 4, 0);
+        int32 saved = doc->PutToEnt();
+        delete doc;
+        _exit(saved == 1 ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(path), "new old");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    int entries = 0;
+    for (auto &entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1) << "the replacement that could not keep the owner was left behind";
+}
+
 // Saves a text larger than the file size limit: every write past it fails (EFBIG).
 class FileSizeLimit {
 public:
