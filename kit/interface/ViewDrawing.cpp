@@ -18,9 +18,17 @@
 
 namespace {
 
+// Cairo keeps path coordinates in 24.8 fixed point, which wraps past about 8 million pixels, so
+// edges are limited to 4 million pixels from the view's origin: far outside any surface, and
+// the pixels a rect covers inside one stay the same.
+constexpr float kPathLimit = 1 << 22;
+
 void AddRect(cairo_t *cr, BRect r)
 {
-    cairo_rectangle(cr, r.left, r.top, r.Width() + 1, r.Height() + 1);
+    float l = std::clamp(r.left, -kPathLimit, kPathLimit), t = std::clamp(r.top, -kPathLimit, kPathLimit);
+    float rr = std::clamp(r.right + 1, -kPathLimit, kPathLimit);
+    float b = std::clamp(r.bottom + 1, -kPathLimit, kPathLimit);
+    cairo_rectangle(cr, l, t, rr - l, b - t);
 }
 
 bool IsSolidHigh(const pattern &p)

@@ -28,6 +28,19 @@ const DrawCase kCases[] = {
      Pic({"........", "........", "........", "........", "........", "........"})},
     {"FillRect clipped to the view", [](BView *v) { v->FillRect(BRect(-5, 4, 100, 100)); },
      Pic({"........", "........", "........", "........", "########", "########"})},
+    {"FillRect reaching a billion pixels out",
+     [](BView *v) {
+         v->FillRect(BRect(-1e9f, 1, 1e9f, 2));
+         v->FillRect(BRect(3, -1e9f, 3, 1e9f));
+     },
+     Pic({"...#....", "########", "########", "...#....", "...#....", "...#...."})},
+    {"FillRegion and InvertRect reaching a billion pixels out",
+     [](BView *v) {
+         BRegion wide(BRect(-1e9f, 1, 1e9f, 2));
+         v->FillRegion(&wide);
+         v->InvertRect(BRect(5, -1e9f, 5, 1e9f));
+     },
+     Pic({".....#..", "#####.##", "#####.##", ".....#..", ".....#..", ".....#.."})},
     {"FillRect with the low pattern paints the low colour",
      [](BView *v) {
          v->SetLowColor(255, 255, 255);
