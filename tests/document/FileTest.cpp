@@ -437,6 +437,10 @@ TEST(Files, ASaveOntoAFullFileSystemLeavesTheOriginalIntact)
     std::filesystem::create_directory(mountPoint);
     if (mount("ondle-test", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
         GTEST_SKIP() << "cannot mount a small file system here (" << strerror(errno) << ")";
+    struct Unmount {
+        std::string point;
+        ~Unmount() { umount(point.c_str()); }
+    } unmount{mountPoint};
     {
         std::string path = mountPoint + "/full.txt";
         std::string original = Lines(2000, "\n");  // about 50 KiB
@@ -461,7 +465,6 @@ TEST(Files, ASaveOntoAFullFileSystemLeavesTheOriginalIntact)
         }
         EXPECT_EQ(entries, 1);
     }
-    umount(mountPoint.c_str());
 }
 
 TEST(Files, SavingWithoutAFileOrIntoAMissingFolderAlerts)
