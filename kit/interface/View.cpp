@@ -418,6 +418,10 @@ _cairo *BView::Context()
     BPoint offset = fTarget->DrawingOffset();
     BRegion visible = VisibleInTarget();
     visible.OffsetBy(offset);
+    // Only the surface's own pixels can be drawn; cutting the clip to them also keeps its edges
+    // within the range of cairo's fixed-point paths for views far larger than the surface.
+    visible.IntersectWith(BRect(0, 0, cairo_image_surface_get_width(surface) - 1,
+                                cairo_image_surface_get_height(surface) - 1));
     cairo_new_path(cr);
     for (int32 i = 0; i < visible.CountRects(); i++) {
         BRect r = visible.RectAt(i);

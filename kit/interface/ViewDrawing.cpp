@@ -18,16 +18,20 @@
 
 namespace {
 
-// Cairo keeps path coordinates in 24.8 fixed point, which wraps past about 8 million pixels, so
-// edges are limited to 4 million pixels from the view's origin: far outside any surface, and
-// the pixels a rect covers inside one stay the same.
-constexpr float kPathLimit = 1 << 22;
+// Cairo keeps device coordinates in 24.8 fixed point, which wraps past about 8 million pixels,
+// so edges are limited to 4 million pixels from the surface's origin: far outside any surface,
+// and the pixels a rect covers inside one stay the same. The context's matrix must be a
+// translation (the view's origin), as it is wherever rects are added.
+constexpr double kPathLimit = 1 << 22;
 
 void AddRect(cairo_t *cr, BRect r)
 {
-    float l = std::clamp(r.left, -kPathLimit, kPathLimit), t = std::clamp(r.top, -kPathLimit, kPathLimit);
-    float rr = std::clamp(r.right + 1, -kPathLimit, kPathLimit);
-    float b = std::clamp(r.bottom + 1, -kPathLimit, kPathLimit);
+    double ox = 0, oy = 0;
+    cairo_user_to_device(cr, &ox, &oy);
+    auto limitX = [&](double v) { return std::clamp(v, -kPathLimit - ox, kPathLimit - ox); };
+    auto limitY = [&](double v) { return std::clamp(v, -kPathLimit - oy, kPathLimit - oy); };
+    double l = limitX(r.left), t = limitY(r.top);
+    double rr = limitX((double)r.right + 1), b = limitY((double)r.bottom + 1);
     cairo_rectangle(cr, l, t, rr - l, b - t);
 }
 

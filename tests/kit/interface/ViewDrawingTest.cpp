@@ -412,6 +412,26 @@ TEST(CopyBits, StaysInsideABitmapSmallerThanTheView)
 
 namespace {
 
+// Views far larger than their bitmap, or placed far outside it, still draw its pixels: the clip
+// and the paths stay within what cairo's fixed-point coordinates hold.
+TEST(ChildView, ViewsFarLargerThanTheBitmapDrawIntoIt)
+{
+    Canvas c(6, 6);
+    BView *huge = new BView(BRect(0, 0, 3e7f, 3e7f), "huge", 0, 0);
+    c.bitmap.AddChild(huge);
+    huge->SetHighColor(Canvas::kPen);
+    huge->FillRect(BRect(1, 2, 1, 2));
+    BView *away = new BView(BRect(-1e7f, -1e7f, 1e7f, 1e7f), "away", 0, 0);
+    c.bitmap.AddChild(away);
+    away->SetHighColor(Canvas::kPen);
+    away->FillRect(BRect(1e7f + 3, 1e7f + 4, 1e7f + 3, 1e7f + 4));
+    EXPECT_EQ(c.Picture(), Pic({"......", "......", ".#....", "......", "...#..", "......"}));
+}
+
+}  // namespace
+
+namespace {
+
 // A line with a far end (a point projected close to the eye) paints the same pixels as the same
 // line drawn whole on a canvas big enough to hold it, and an end that is no number paints nothing.
 TEST(StrokeLine, FarEndsPaintTheVisiblePartOnly)
