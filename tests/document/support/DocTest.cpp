@@ -55,6 +55,14 @@ entry_ref RefFor(const std::string &path)
     return entry_ref(path.substr(0, slash).c_str(), path.substr(slash + 1).c_str());
 }
 
+std::string Lines(int n, const char *end)
+{
+    std::string text;
+    for (int i = 0; i < n; i++)
+        text += "int value" + std::to_string(i) + " = " + std::to_string(i * 7) + ";" + end;
+    return text;
+}
+
 DocPtr NewDoc()
 {
     return DocPtr(new Buff());

@@ -30,6 +30,9 @@ void WriteFile(const std::string &path, const std::string &bytes);
 std::string ReadFile(const std::string &path);
 entry_ref RefFor(const std::string &path);
 
+// n lines of C-like text, each ending with end.
+std::string Lines(int n, const char *end);
+
 // A document that never runs its loop (so it may be deleted directly).
 struct DocDeleter {
     void operator()(Buff *doc) const { delete doc; }
