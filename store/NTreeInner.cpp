@@ -102,6 +102,13 @@ int32 ntree::Fetch(char *buf, int32 n, int32 from) const
 {
     if (from > len || static_cast<int64>(from) + n < 0 || !buf)
         return 0;
+    if (from < 0) {
+        // The cells of the positions before the text are skipped; starting at 0 keeps the shifts
+        // into the children's coordinates from overflowing for a far negative from.
+        buf += -from;
+        n += from;
+        from = 0;
+    }
     int64 end = static_cast<int64>(from) + n;
     int32 copied = 0;
     int32 start = 0;
@@ -143,6 +150,12 @@ int32 ntree::Count(int32 kind, int32 from, int32 to) const
         return lines;
     if (to < from || to < 0 || from > len)
         return 0;
+    // Positions run from 0 to len (a position may stand just past the last byte), so bounds
+    // beyond those count the same; narrowing them keeps the shifts below from overflowing.
+    if (from < -1)
+        from = -1;
+    if (to > len)
+        to = len + 1;
     int32 found = 0;
     int32 start = 0;
     for (const nnode *c : child) {
@@ -191,6 +204,9 @@ nplace *ntree::FindNext(int32 kind, int32 from, int32 n)
 {
     if (from > len || n < 1)
         return nullptr;
+    // Every place is at or after any negative from; 0 keeps the shifts below from overflowing.
+    if (from < 0)
+        from = 0;
     if (kind == PLACE_LINE_MARK) {
         // The n-th mark at or after from is the (marks before from + n)-th of the subtree.
         int32 before = from > 0 ? Count(PLACE_LINE_MARK, -1, from) : 0;

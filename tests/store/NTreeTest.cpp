@@ -243,6 +243,78 @@ TEST(NTree, FindNextAndFindPrev)
     }
 }
 
+TEST(NTree, FarOutBoundsAnswerAsAPlainScan)
+{
+    // Bounds far outside the text (down to INT_MIN, up to INT_MAX) must answer what a scan of the
+    // bytes answers, without the shifts into the children's coordinates overflowing.
+    const std::string body = Lines(40, 7);
+    Doc doc(body);
+    nnode *root = doc.root;
+    const std::string text = "\n" + body + "\n";
+    const int32 len = static_cast<int32>(text.size());
+    doc.Place(20, 50);
+    doc.Place(20, 200);
+    doc.Place(140, 120);
+    std::vector<std::pair<int32, int32>> placed = {{20, 50}, {20, 200}, {140, 120}};
+    for (int32 p = 0; p < len; p++)
+        if (text[static_cast<size_t>(p)] == '\n')
+            placed.push_back({PLACE_LINE_MARK, p});
+    std::sort(placed.begin(), placed.end(),
+              [](const auto &a, const auto &b) { return a.second < b.second; });
+
+    const int32 bounds[] = {INT32_MIN, INT32_MIN + 1, -1000, -2, -1, 0, 1, 100, len - 1, len,
+                            len + 1, INT32_MAX - 1, INT32_MAX};
+    const int32 counts[] = {INT32_MIN, -1, 0, 1, 3, 64, INT32_MAX};
+    for (int32 kind : {int32{PLACE_LINE_MARK}, int32{20}, int32{140}}) {
+        for (int32 from : bounds) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " from " << from);
+            for (int32 to : bounds) {
+                int32 expected = 0;
+                for (const auto &[k, p] : placed)
+                    expected += k == kind && p > from && p < to;
+                EXPECT_EQ(root->Count(kind, from, to), expected) << "to " << to;
+            }
+            for (int32 n : counts) {
+                int32 expected = -1;
+                int32 seen = 0;
+                for (const auto &[k, p] : placed)
+                    if (from <= len && k == kind && p >= from && ++seen == n) {
+                        expected = p;
+                        break;
+                    }
+                nplace *hit = root->FindNext(kind, from, n);
+                EXPECT_EQ(hit ? hit->pos : -1, expected) << "n " << n;
+            }
+            int32 expected = -1;
+            for (const auto &[k, p] : placed)
+                if (from >= 0 && k == kind && p <= from)
+                    expected = p;
+            nplace *hit = root->FindPrev(kind, from);
+            EXPECT_EQ(hit ? hit->pos : -1, expected);
+        }
+    }
+
+    for (int32 from : bounds) {
+        for (int32 n : counts) {
+            SCOPED_TRACE(testing::Message() << "fetch " << n << " from " << from);
+            // Cell i receives the byte at from + i, and only the cells of existing bytes are
+            // written. The buffer covers the cells around the bytes that exist.
+            const int64 lo = std::max<int64>(from, 0), hi = std::min<int64>(int64{from} + n, len);
+            const bool some = hi > lo;
+            if (some && (hi - lo > 64 || lo - from > 16))
+                continue;
+            std::vector<char> buffer(16 + 80, '?');
+            char *start = buffer.data() + 16 - (some ? lo - from : 0);
+            int32 got = root->Fetch(start, n, from);
+            EXPECT_EQ(got, some ? hi - lo : 0);
+            std::string expected = std::string(16, '?') +
+                                   (some ? text.substr(static_cast<size_t>(lo), static_cast<size_t>(hi - lo)) : "");
+            expected.resize(buffer.size(), '?');
+            EXPECT_EQ(std::string(buffer.begin(), buffer.end()), expected);
+        }
+    }
+}
+
 TEST(NTree, LongLeavesSplitInHalves)
 {
     struct Case {
