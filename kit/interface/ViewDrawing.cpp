@@ -461,12 +461,20 @@ void BView::DrawBitmap(const BBitmap *bitmap, BRect source, BRect dest)
     cairo_new_path(cr);
     AddRect(cr, dest);
     cairo_clip(cr);
-    // Only the source rectangle may show, even when it lies inside a larger bitmap.
+    // Only the source rectangle may show, even when it lies inside a larger bitmap; and only the
+    // part of it that the bitmap has, so that a source reaching past the bitmap's edge leaves the
+    // destination there as it was instead of painting it black.
     cairo_translate(cr, dest.left, dest.top);
     cairo_scale(cr, dw / sw, dh / sh);
     cairo_set_source_surface(cr, from, -sx, -sy);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_rectangle(cr, 0, 0, sw, sh);
+    double u0 = std::max(0.0, -sx), v0 = std::max(0.0, -sy);
+    double u1 = std::min(sw, b.Width() + 1 - sx), v1 = std::min(sh, b.Height() + 1 - sy);
+    if (u1 <= u0 || v1 <= v0) {
+        cairo_restore(cr);
+        return;
+    }
+    cairo_rectangle(cr, u0, v0, u1 - u0, v1 - v0);
     cairo_set_operator(cr, fMode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
     cairo_fill(cr);
     cairo_restore(cr);

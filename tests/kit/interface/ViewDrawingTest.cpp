@@ -282,6 +282,37 @@ TEST(DrawBitmap, CopiesTheSourceRectAtItsOffset)
     EXPECT_EQ(c.Picture(), Pic({"........", "........", "...##...", "........", ".....##.", ".....##."}));
 }
 
+TEST(DrawBitmap, ASourcePastTheBitmapsEdgeLeavesTheDestinationThere)
+{
+    BBitmap source(BRect(0, 0, 1, 1), B_BITMAP_ACCEPTS_VIEWS, B_RGB32);
+    BView *sv = new BView(source.Bounds(), "source", 0, 0);
+    source.AddChild(sv);
+    source.Lock();
+    sv->SetHighColor(Canvas::kBack);
+    sv->FillRect(source.Bounds());
+    source.Unlock();
+    struct Case {
+        const char *name;
+        BRect from, to;
+        std::string expected;
+    } cases[] = {
+        {"right and below", BRect(1, 1, 3, 2), BRect(0, 0, 2, 1),
+         Pic({".##", "###", "###"})},
+        {"left and above", BRect(-1, -1, 0, 0), BRect(1, 1, 2, 2),
+         Pic({"###", "###", "##."})},
+        {"wholly outside", BRect(5, 5, 6, 6), BRect(0, 0, 1, 1),
+         Pic({"###", "###", "###"})},
+        {"scaled, half outside", BRect(0, 0, 3, 0), BRect(0, 0, 1, 0),  // 4 source pixels onto 2
+         Pic({".##", "###", "###"})},
+    };
+    for (const Case &k : cases) {
+        Canvas c(3, 3);
+        c.Clear(Canvas::kPen);
+        c.view->DrawBitmap(&source, k.from, k.to);
+        EXPECT_EQ(c.Picture(), k.expected) << k.name;
+    }
+}
+
 TEST(DrawBitmap, ScalesToTheDestination)
 {
     BBitmap source(BRect(0, 0, 1, 0), B_BITMAP_ACCEPTS_VIEWS, B_RGB32);
