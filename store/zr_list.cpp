@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
+
+// The largest index an item can take: the array needs max > index + 2 cells (one spare), and max is
+// a signed 32-bit count. Indexes beyond it are ignored like negative ones.
+constexpr int32 kMaxIndex = INT32_MAX - 3;
 
 intptr_t FloatCell(float value)
 {
@@ -73,16 +78,21 @@ void CList::CheckMax(int32 need)
     }
     if (need < max)
         return;
-    int32 grown = max == 0 ? 4 : max;
+    int64 grown = max == 0 ? 4 : max;
     while (grown <= need)
         grown *= 2;
-    items = static_cast<intptr_t *>(std::realloc(items, static_cast<size_t>(grown) * sizeof(intptr_t)));
-    max = grown;
+    if (grown > INT32_MAX)
+        grown = INT32_MAX;
+    void *bigger = std::realloc(items, static_cast<size_t>(grown) * sizeof(intptr_t));
+    if (!bigger)
+        throw std::bad_alloc();  // the list keeps its cells; writing past them is never an option
+    items = static_cast<intptr_t *>(bigger);
+    max = static_cast<int32>(grown);
 }
 
 void CList::Insert(intptr_t cell, int32 i)
 {
-    if (i < 0)
+    if (i < 0 || i > kMaxIndex)
         return;
     CheckMax(i + 2);
     while (count < i)
@@ -126,7 +136,7 @@ int32 CList::RemIndex(int32 i)
 
 void CList::Set(intptr_t cell, int32 i)
 {
-    if (i < 0)
+    if (i < 0 || i > kMaxIndex)
         return;
     while (count <= i)
         Insert(0, count);

@@ -31,11 +31,12 @@ public:
     void *ItemV(int32 i) const;
     float ItemF(int32 i) const;
 
-    // Grows the array so that max > need (doubling from 4); never shrinks.
+    // Grows the array so that max > need (doubling from 4); never shrinks. A failed allocation
+    // throws std::bad_alloc and leaves the list as it was.
     void CheckMax(int32 need);
 
-    // Inserts the value at index i, padding with zero items when i > count; a negative i does
-    // nothing. Appending is Add(v, count); pushing in front is Add(v, 0). Returns the value.
+    // Inserts the value at index i, padding with zero items when i > count; a negative i (or one
+    // above INT32_MAX - 3, which no 32-bit max could hold with its spare cell) does nothing. Appending is Add(v, count); pushing in front is Add(v, 0). Returns the value.
     int32 Add(int32 value, int32 i);
     const void *Add(const void *value, int32 i);
     float AddF(float value, int32 i);
@@ -43,7 +44,8 @@ public:
     // Removes item i, shifting later items down. Returns the new count; 0 for a negative i.
     int32 RemIndex(int32 i);
 
-    // Replaces item i, first appending zero items while count <= i; a negative i does nothing.
+    // Replaces item i, first appending zero items while count <= i; a negative or too large i (as
+    // for Add) does nothing.
     void SwapWith(int32 value, int32 i);
     void SwapWith(const void *value, int32 i);
     void SwapWithF(float value, int32 i);

@@ -62,6 +62,9 @@ TEST(CList, AddInsertsPadsAndIgnoresNegativeIndexes)
         {"negative index", {1, 2}, 3, -1, {1, 2}},
         {"beyond the end pads with zeros", {}, 9, 5, {0, 0, 0, 0, 0, 9}},
         {"just beyond the end", {1}, 9, 2, {1, 0, 9}},
+        // No array of max > index + 2 cells can be counted in 32 bits: ignored, never written.
+        {"largest index", {1, 2}, 3, INT32_MAX, {1, 2}},
+        {"index one below the largest", {1, 2}, 3, INT32_MAX - 1, {1, 2}},
     };
     for (const Case &c : cases) {
         CList *list = ListOf(c.before);
@@ -133,6 +136,7 @@ TEST(CList, SwapWithReplacesOrPads)
         {"replace inside", {1, 2, 3, 4}, 7, 1, {1, 7, 3, 4}},
         {"at count appends", {1, 2}, 7, 2, {1, 2, 7}},
         {"negative index", {1, 2}, 7, -2, {1, 2}},
+        {"largest index", {1, 2}, 7, INT32_MAX, {1, 2}},
     };
     for (const Case &c : cases) {
         CList *list = ListOf(c.before);
