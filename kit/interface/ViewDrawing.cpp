@@ -520,7 +520,16 @@ void BView::CopyBits(BRect source, BRect dest)
         cairo_set_source_surface(cr, copy, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
+        // Only the copied pixels that came from inside the surface are painted, as in the
+        // same-size copy below: the destination under a source beyond the edge stays as it was.
+        double fromX = o.x + sl, fromY = o.y + st;
+        double u0 = std::max(0.0, -fromX), v0 = std::max(0.0, -fromY);
+        double u1 = std::min((double)w, cairo_image_surface_get_width(surface) - fromX);
+        double v1 = std::min((double)h, cairo_image_surface_get_height(surface) - fromY);
+        if (u1 > u0 && v1 > v0) {
+            cairo_rectangle(cr, u0, v0, u1 - u0, v1 - v0);
+            cairo_fill(cr);
+        }
         cairo_restore(cr);
         cairo_surface_destroy(copy);
         ChangedInView(dest);

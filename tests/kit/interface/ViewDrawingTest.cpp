@@ -256,6 +256,13 @@ TEST(CopyBits, DifferentSizesScale)
     c.view->FillRect(BRect(0, 0, 1, 0));
     c.view->CopyBits(BRect(0, 0, 1, 0), BRect(0, 2, 3, 3));
     EXPECT_EQ(c.Picture(), Pic({"##......", "........", "####....", "####....", "........", "........"}));
+
+    // A source half beyond the surface's left edge: that half of the destination stays as it was.
+    c.Clear(Canvas::kPen);
+    c.view->SetHighColor(Canvas::kBack);
+    c.view->FillRect(BRect(0, 0, 1, 0));
+    c.view->CopyBits(BRect(-2, 0, 1, 0), BRect(0, 4, 7, 5));
+    EXPECT_EQ(c.Picture(), Pic({"..######", "########", "########", "########", "####....", "####...."}));
 }
 
 // --- DrawBitmap -------------------------------------------------------------------------------
