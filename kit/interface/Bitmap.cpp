@@ -137,8 +137,9 @@ rgb_color BBitmap::PixelAt(int32 x, int32 y) const
     rgb_color c = {0, 0, 0, 255};
     if (!fSurface)
         return c;
-    int32 px = x - (int32)fBounds.left, py = y - (int32)fBounds.top;
-    if (px < 0 || py < 0 || px > (int32)fBounds.Width() || py > (int32)fBounds.Height())
+    // In 64 bits, so that a point far outside cannot overflow on its way to being refused.
+    int64 px = (int64)x - (int64)fBounds.left, py = (int64)y - (int64)fBounds.top;
+    if (px < 0 || py < 0 || px > (int64)fBounds.Width() || py > (int64)fBounds.Height())
         return c;
     cairo_surface_flush(fSurface);
     const unsigned char *data = cairo_image_surface_get_data(fSurface);

@@ -79,6 +79,9 @@ TEST(Bitmap, BoundsNotAtTheOriginMapViewCoordinates)
     v->FillRect(BRect(0, 0, 0, 0));
     b.Unlock();
     EXPECT_EQ(b.PixelAt(10, 20), make_color(255, 255, 255));
+    EXPECT_EQ(b.PixelAt(9, 20), make_color(0, 0, 0));
+    EXPECT_EQ(b.PixelAt(INT32_MIN, 20), make_color(0, 0, 0));  // far outside: refused, no overflow
+    EXPECT_EQ(b.PixelAt(10, INT32_MIN), make_color(0, 0, 0));
     EXPECT_EQ(((const uint8 *)b.Bits())[0], 255);
 }
 
