@@ -38,6 +38,10 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
         int32 bits = PLACE_ALL;
         message->FindInt32(FIELD_PLACE, &where);
         message->FindInt32(FIELD_CODE, &bits);
+        // -1 would delete the places (MoveTo's way of emptying a slot); a position from a message
+        // only ever moves them, clamped into the text.
+        if (where < 0)
+            where = 0;
         if ((bits & PLACE_SELECTION_START) != 0) {
             st.Widen(Pos(kSelStart));
             MoveTo(kSelStart, where);
@@ -177,7 +181,7 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
         int32 where = 0;
         message->FindInt32(FIELD_POS, &where);
         if (where != 0)
-            MoveTo(cur, where);
+            MoveTo(cur, where < 0 ? 0 : where);  // never -1, which would delete the cursor
         DoFoc(win);
         st.notify = PORT_MOVED;
         break;
