@@ -264,8 +264,16 @@ status_t remote_read_all(int fd, void *buffer, size_t size)
     return B_OK;
 }
 
-bool strip_pointer_fields(BMessage *message)
+namespace {
+
+// Deeper nesting than any program sends is refused: each level is unflattened into a copy of
+// its own, so a frame nested thousands deep would exhaust the receiver's stack and memory.
+const int kMaxNesting = 16;
+
+bool strip_pointer_fields(BMessage *message, int depth)
 {
+    if (depth > kMaxNesting)
+        return false;
     const char *name;
     while (message->GetInfo(B_POINTER_TYPE, 0, &name, nullptr) == B_OK) {
         std::string copy = name;
@@ -281,7 +289,7 @@ bool strip_pointer_fields(BMessage *message)
         std::vector<BMessage> items;
         BMessage item;
         for (int32 k = 0; message->FindMessage(field.c_str(), k, &item) == B_OK; k++) {
-            if (!strip_pointer_fields(&item))
+            if (!strip_pointer_fields(&item, depth + 1))
                 return false;
             items.push_back(item);
         }
@@ -293,6 +301,13 @@ bool strip_pointer_fields(BMessage *message)
             message->AddMessage(field.c_str(), &clean);
     }
     return true;
+}
+
+}  // namespace
+
+bool strip_pointer_fields(BMessage *message)
+{
+    return strip_pointer_fields(message, 0);
 }
 
 }  // namespace kit_private

@@ -56,7 +56,8 @@ status_t remote_write_all(int fd, const void *buffer, size_t size);
 status_t remote_read_all(int fd, void *buffer, size_t size);
 
 // Removes every pointer field of the message and of the messages nested in it. False when a
-// nested message is malformed (the caller then refuses the whole message).
+// nested message is malformed or messages nest more than 16 deep (the caller then refuses the
+// whole message).
 bool strip_pointer_fields(BMessage *message);
 
 }  // namespace kit_private

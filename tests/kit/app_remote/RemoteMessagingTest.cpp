@@ -146,6 +146,35 @@ TEST_F(RemoteMessagingTest, PointerFieldsNeverArrive)
     EXPECT_TRUE(message.HasPointer("Buff"));
 }
 
+// A flattened message holding a message holding a message ... `depth` levels deep, each level
+// one field "m" of B_MESSAGE_TYPE, written directly in the wire format (building it through
+// AddMessage would copy every level once per level).
+std::string nested_flat(int depth)
+{
+    auto u32 = [](std::string *out, uint32 value) {
+        for (int i = 0; i < 4; i++)
+            out->push_back(static_cast<char>(value >> (8 * i)));
+    };
+    const size_t kEmpty = 12, kLevel = 33;
+    std::string flat;
+    flat.reserve(kEmpty + kLevel * depth);
+    for (int level = depth; level > 0; level--) {
+        flat += "OnM1";
+        u32(&flat, 'NEST');
+        u32(&flat, 1);                 // one field
+        u32(&flat, 1);                 // its name's length
+        flat += 'm';
+        u32(&flat, B_MESSAGE_TYPE);
+        u32(&flat, 0);                 // flags
+        u32(&flat, 1);                 // one item
+        u32(&flat, static_cast<uint32>(kEmpty + kLevel * (level - 1)));  // its size
+    }
+    flat += "OnM1";
+    u32(&flat, 'LAST');
+    u32(&flat, 0);
+    return flat;
+}
+
 TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
 {
     auto peer = StartPeer();
@@ -154,6 +183,7 @@ TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
     std::string flat = frame_of(good).substr(4);
     std::string corrupted = flat;
     corrupted[0] = 'X';  // another magic
+    std::string deep = nested_flat(200000);
     struct Case {
         const char *what;
         std::string bytes;
@@ -168,6 +198,9 @@ TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
         {"cut message", frame_of(flat.substr(0, flat.size() - 3), static_cast<uint32>(flat.size() - 3)),
          B_BAD_DATA, true},
         {"trailing bytes", frame_of(flat + "zz", static_cast<uint32>(flat.size() + 2)), B_BAD_DATA, true},
+        // Nested ever deeper within the frame cap: refused instead of exhausting the receiver's
+        // stack or memory.
+        {"nested 200000 deep", frame_of(deep, static_cast<uint32>(deep.size())), B_BAD_DATA, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,6 +228,38 @@ TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
     close(fd);
     ASSERT_EQ(BMessenger(kSignature).SendMessage(&good), B_OK);
     EXPECT_EQ(peer->ReadLine(), "what=GOOD N/LONG=1");
+}
+
+TEST(StripPointerFieldsTest, ReachesTheDeepestAllowedLevelAndRefusesDeeper)
+{
+    // levels[0] is the innermost message; it carries a pointer and a number.
+    int local = 0;
+    auto nest = [&](int depth) {
+        BMessage message('LAST');
+        message.AddPointer("Ptr", &local);
+        message.AddInt32("N", 7);
+        for (int level = 0; level < depth; level++) {
+            BMessage outer('NEST');
+            outer.AddMessage("m", &message);
+            message = outer;
+        }
+        return message;
+    };
+    BMessage deepest = nest(16);
+    ASSERT_TRUE(kit_private::strip_pointer_fields(&deepest));
+    BMessage inner = deepest;
+    for (int level = 0; level < 16; level++) {
+        BMessage next;
+        ASSERT_EQ(inner.FindMessage("m", &next), B_OK) << level;
+        inner = next;
+    }
+    EXPECT_FALSE(inner.HasPointer("Ptr"));
+    int32 n = 0;
+    EXPECT_EQ(inner.FindInt32("N", &n), B_OK);
+    EXPECT_EQ(n, 7);
+
+    BMessage tooDeep = nest(17);
+    EXPECT_FALSE(kit_private::strip_pointer_fields(&tooDeep));
 }
 
 TEST_F(RemoteMessagingTest, InvalidOnceTheReceiverQuits)
