@@ -112,7 +112,9 @@ status_t CreateSibling(const std::string &path, BFile *file, std::string *siblin
 {
     static std::atomic<uint32> serial{0};
     std::string folder = FolderOf(path);
-    std::string leaf = LeafOf(path);
+    // The sibling's name is the file's with a dot before and a tail after it; a long name is cut
+    // so that the sibling's still fits a folder entry (255 bytes).
+    std::string leaf = LeafOf(path).substr(0, 200);
     status_t status = B_FILE_EXISTS;
     for (int attempt = 0; attempt < 100 && status == B_FILE_EXISTS; attempt++) {
         char tail[64];
@@ -140,6 +142,11 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
     bool exists = stat(path, &original) == 0;
     if (exists && !S_ISREG(original.st_mode)) {
         *error = B_NOT_ALLOWED;
+        return kCantOpen;
+    }
+    // A file we may not write stays as it is, though the folder would let a new file replace it.
+    if (exists && access(path, W_OK) != 0) {
+        *error = status_from_errno(errno);
         return kCantOpen;
     }
     if (exists && original.st_nlink > 1)

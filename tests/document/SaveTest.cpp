@@ -155,6 +155,77 @@ TEST(Saving, AFolderThatRefusesNewFilesIsWrittenInPlace)
     chmod(folder.c_str(), 0755);
 }
 
+TEST(Saving, AFileWithTheLongestNameSaves)
+{
+    // The replacement's name adds to the file's; it must still fit a folder entry.
+    TempDir dir;
+    std::string leaf(250, 'n');
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "old", leaf.c_str());
+    Type(*doc, "new ");
+    clear_recent_alerts();
+    ASSERT_EQ(doc->PutToEnt(), 1);
+    EXPECT_TRUE(recent_alerts().empty());
+    EXPECT_EQ(ReadFile(dir.Path(leaf)), "new old");
+    EXPECT_EQ(doc->changed, 0);
+}
+
+TEST(Saving, AFileTheUserMayNotWriteIsLeftAlone)
+{
+    // The folder would let a replacement in, but the file itself is read-only for this user: the
+    // save is refused as a file that cannot be opened for writing. Run as an unprivileged user in
+    // a child process, as root may write anything.
+    TempDir dir;
+    std::string path = dir.Path("readonly.txt");
+    WriteFile(path, "old");
+    uid_t user = getuid();
+    gid_t group = getgid();
+    if (user == 0) {
+        user = 65534;
+        group = 65534;
+        ASSERT_EQ(chown(dir.Path().c_str(), user, group), 0);
+        ASSERT_EQ(chown(path.c_str(), user, group), 0);
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (getuid() == 0 && (setgid(group) != 0 || setuid(user) != 0))
+            _exit(10);
+        if (access(path.c_str(), W_OK) == 0 || access(dir.Path().c_str(), W_OK) != 0)
+            _exit(11);  // the file must refuse writing and the folder allow new files
+        Buff *doc = new Buff();
+        strcpy(doc->shortname, "readonly.txt");
+        entry_ref ref = RefFor(path);
+        if (doc->GetFromEnt(&ref) != 1)
+            _exit(12);
+        doc->AddChar(Buff::kCursor, "new ", 4, 0);
+        clear_recent_alerts();
+        int32 saved = doc->PutToEnt();
+        std::vector<alert_record> alerts = recent_alerts();
+        bool alerted = alerts.size() == 1 &&
+                       alerts[0].text == "readonly.txt: Couldn't open file for writing";
+        bool modified = doc->changed != 0;
+        delete doc;
+        _exit(saved == 0 && alerted && modified ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(path), "old");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    int entries = 0;
+    for (auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+        (void)entry;
+        entries++;
+    }
+    EXPECT_EQ(entries, 1);
+}
+
 TEST(Saving, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace)
 {
     // An unprivileged user may write another user's file through its group, but a replacement
