@@ -1,5 +1,6 @@
 #include "kit/storage/Node.h"
 
+#include <linux/limits.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -164,6 +165,11 @@ ssize_t BNode::WriteAttr(const char *name, type_code, off_t offset, const void *
     if (fStatus != B_OK)
         return B_NO_INIT;
     if (!valid_attr_name(name) || offset < 0 || (buffer == nullptr && length > 0))
+        return B_BAD_VALUE;
+    // The OS holds at most XATTR_SIZE_MAX bytes per attribute; refusing a write that would
+    // reach past that before building the value keeps a far offset from allocating gigabytes.
+    if (static_cast<uint64>(offset) > XATTR_SIZE_MAX ||
+        length > XATTR_SIZE_MAX - static_cast<size_t>(offset))
         return B_BAD_VALUE;
     std::string value;
     if (offset > 0) {

@@ -110,6 +110,10 @@ TEST_F(AttributeTest, ReadAndWriteAtOffsets)
     EXPECT_EQ(file.RemoveAttr("note"), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(file.GetAttrInfo("note", &info), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(file.ReadAttr("", B_STRING_TYPE, 0, buffer, 1), B_BAD_VALUE);
+    // Past the most an attribute can hold: refused, and the attribute is not created.
+    EXPECT_EQ(file.WriteAttr("far", B_STRING_TYPE, INT64_MAX - 1, "x", 1), B_BAD_VALUE);
+    EXPECT_EQ(file.WriteAttr("far", B_STRING_TYPE, 1 << 20, "x", 1), B_BAD_VALUE);
+    EXPECT_EQ(file.GetAttrInfo("far", &info), B_ENTRY_NOT_FOUND);
     BNode none;
     EXPECT_EQ(none.ReadAttr("note", B_STRING_TYPE, 0, buffer, 1), B_NO_INIT);
 }
