@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/kernel/OS.h"
+#include "kit/kernel/TimeoutClock.h"
 
 BLocker::BLocker() : BLocker("some BLocker") {}
 
@@ -48,7 +49,8 @@ status_t BLocker::LockWithTimeout(bigtime_t timeout)
     if (timeout == B_INFINITE_TIMEOUT) {
         fGranted.wait(lock, granted);
     } else {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+        // Saturating: a timeout near B_INFINITE_TIMEOUT would overflow the clock's nanoseconds.
+        auto deadline = kit_private::deadline_after(timeout);
         if (!fGranted.wait_until(lock, deadline, granted)) {
             // Not handed over in time: leave the line.
             fWaiters.erase(std::find(fWaiters.begin(), fWaiters.end(), &waiter));

@@ -52,24 +52,28 @@ TEST(LockerTest, IsRecursiveAndKnowsItsOwner)
 
 TEST(LockerTest, AWaiterGetsTheLockWhenItIsFreed)
 {
-    BLocker locker;
-    locker.Lock();
-    port_id done = create_port(1, "done");
-    status_t result = B_ERROR;
-    TestThread waiter([&] {
-        result = locker.LockWithTimeout(kPatience);
-        write_port(done, 0, nullptr, 0);
-        if (result == B_OK)
-            locker.Unlock();
-    });
-    int32 code;
-    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kShortWatch), B_TIMED_OUT)
-        << "the waiter got in while the lock was held";
-    locker.Unlock();
-    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
-    waiter.Join();
-    EXPECT_EQ(result, B_OK);
-    delete_port(done);
+    // A timeout just short of infinite is as patient as infinite: its deadline must not wrap.
+    for (bigtime_t timeout : {kPatience, B_INFINITE_TIMEOUT - 1, B_INFINITE_TIMEOUT / 2}) {
+        SCOPED_TRACE(timeout);
+        BLocker locker;
+        locker.Lock();
+        port_id done = create_port(1, "done");
+        status_t result = B_ERROR;
+        TestThread waiter([&] {
+            result = locker.LockWithTimeout(timeout);
+            write_port(done, 0, nullptr, 0);
+            if (result == B_OK)
+                locker.Unlock();
+        });
+        int32 code;
+        EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kShortWatch), B_TIMED_OUT)
+            << "the waiter got in (or gave up) while the lock was held";
+        locker.Unlock();
+        EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
+        waiter.Join();
+        EXPECT_EQ(result, B_OK);
+        delete_port(done);
+    }
 }
 
 TEST(LockerTest, ATimedOutWaiterLeavesTheLineIntact)
