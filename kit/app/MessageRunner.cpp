@@ -20,6 +20,12 @@ struct Entry {
     bigtime_t due;     // system_time() of the next delivery
 };
 
+// base + interval, held at B_INFINITE_TIMEOUT (never) instead of wrapping for far intervals.
+bigtime_t later(bigtime_t base, bigtime_t interval)
+{
+    return interval > B_INFINITE_TIMEOUT - base ? B_INFINITE_TIMEOUT : base + interval;
+}
+
 // The runners' table and the timer thread. Never destroyed: the thread runs until the end.
 class Timer {
 public:
@@ -100,7 +106,7 @@ private:
             BMessage message = entry.message;
             // The next tick counts from now when this one is late, so a stalled timer does not
             // burst to catch up.
-            entry.due = max_c(entry.due + entry.interval, now + 1);
+            entry.due = max_c(later(entry.due, entry.interval), now + 1);
             if (entry.remaining > 0)
                 entry.remaining--;
             fSending = dueId;
@@ -134,7 +140,7 @@ BMessageRunner::BMessageRunner(const BMessenger &target, const BMessage *message
     if (message == nullptr || !target.IsValid() || interval <= 0 || count == 0)
         return;
     int32 id = Timer::Get().Add(Entry{target, *message, interval, count < 0 ? -1 : count,
-                                      system_time() + interval});
+                                      later(system_time(), interval)});
     if (id < 0) {
         fStatus = id;
         return;
@@ -163,7 +169,7 @@ status_t BMessageRunner::SetInterval(bigtime_t interval)
         return B_BAD_VALUE;
     return Timer::Get().Change(fId, [&](Entry &entry) {
         entry.interval = interval;
-        entry.due = system_time() + interval;
+        entry.due = later(system_time(), interval);
     });
 }
 

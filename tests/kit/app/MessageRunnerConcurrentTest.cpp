@@ -81,6 +81,32 @@ TEST(MessageRunnerTest, AnEndlessRunnerStopsWhenDeleted)
     looper->Quit();
 }
 
+TEST(MessageRunnerTest, AFarIntervalNeverComesDue)
+{
+    // The next delivery lies at now + interval, which must not wrap for intervals near
+    // B_INFINITE_TIMEOUT, neither when the runner starts nor when the interval changes.
+    Signal ticks;
+    auto *looper = new Ticked(ticks);
+    looper->Run();
+    BMessage far('tick');
+    far.AddInt32("n", 9);
+    BMessage soon('tick');
+    soon.AddInt32("n", 2);
+    {
+        BMessageRunner farRunner(BMessenger(looper), &far, B_INFINITE_TIMEOUT - 1);
+        BMessageRunner changed(BMessenger(looper), &far, 1000000000);
+        ASSERT_EQ(farRunner.InitCheck(), B_OK);
+        ASSERT_EQ(changed.SetInterval(B_INFINITE_TIMEOUT / 2 + 1), B_OK);
+        BMessageRunner soonRunner(BMessenger(looper), &soon, 1000, 1);
+        int32 n = 0;
+        ASSERT_TRUE(ticks.Wait(&n));
+        EXPECT_EQ(n, 2) << "a runner with a far interval sent at once";
+        EXPECT_TRUE(ticks.Quiet());
+    }
+    looper->Lock();
+    looper->Quit();
+}
+
 TEST(MessageRunnerTest, BadArgumentsAndAGoneTarget)
 {
     Signal ticks;
