@@ -71,8 +71,9 @@ status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
     // Wait in short slices, leaving the link between them: a looper that is being deleted holds
     // its lock and waits for everyone inside its link, so a long wait inside would never end.
     const bigtime_t kSlice = 10000;
-    bigtime_t deadline = timeout == B_INFINITE_TIMEOUT ? B_INFINITE_TIMEOUT
-                                                       : system_time() + max_c<bigtime_t>(timeout, 0);
+    bigtime_t now = system_time();
+    bigtime_t deadline = timeout > B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT
+                                                            : now + max_c<bigtime_t>(timeout, 0);
     for (;;) {
         bigtime_t slice = kSlice;
         if (deadline != B_INFINITE_TIMEOUT)

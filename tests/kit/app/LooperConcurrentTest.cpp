@@ -362,6 +362,38 @@ TEST(LooperTest, MessagesForHandlers)
     looper->Quit();
 }
 
+TEST(LooperTest, LockTargetWaitsForTheLockOrItsTimeout)
+{
+    auto *looper = new TestLooper([](TestLooper *, BMessage *) {});
+    looper->Run();
+    BMessenger messenger(looper);
+    EXPECT_EQ(BMessenger().LockTargetWithTimeout(0), B_BAD_VALUE);
+    // A timeout just short of infinite must not wrap into one already passed.
+    for (bigtime_t timeout : {test::kPatience, B_INFINITE_TIMEOUT - 1}) {
+        SCOPED_TRACE(timeout);
+        ASSERT_TRUE(looper->Lock());
+        Signal done;
+        status_t result = B_ERROR;
+        TestThread locker([&] {
+            result = messenger.LockTargetWithTimeout(timeout);
+            done.Fire();
+            if (result == B_OK)
+                looper->Unlock();
+        });
+        EXPECT_TRUE(done.Quiet()) << "got the lock (or gave up) while this thread held it";
+        looper->Unlock();
+        EXPECT_TRUE(done.Wait());
+        locker.Join();
+        EXPECT_EQ(result, B_OK);
+    }
+    ASSERT_TRUE(looper->Lock());
+    status_t shortWait = B_ERROR;
+    TestThread impatient([&] { shortWait = messenger.LockTargetWithTimeout(1000); });
+    impatient.Join();
+    EXPECT_EQ(shortWait, B_TIMED_OUT);
+    looper->Quit();
+}
+
 TEST(LooperTest, LooperForThreadFindsTheRunningLoop)
 {
     Signal answered;
