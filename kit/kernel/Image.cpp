@@ -163,7 +163,8 @@ status_t wait_for_image(team_id team, int32 *exitStatus, bigtime_t timeout)
         if (pidfd < 0)
             return errno == ESRCH ? B_BAD_TEAM_ID : B_ERROR;
         struct pollfd item = {pidfd, POLLIN, 0};
-        int ms = timeout <= 0 ? 0 : static_cast<int>(min_c<bigtime_t>((timeout + 999) / 1000, INT32_MAX));
+        bigtime_t rounded = timeout / 1000 + (timeout % 1000 != 0);  // up, without overflow
+        int ms = timeout <= 0 ? 0 : static_cast<int>(min_c<bigtime_t>(rounded, INT32_MAX));
         int ready;
         do {
             ready = poll(&item, 1, ms);

@@ -110,7 +110,8 @@ TEST(LoadImageTest, WaitingTimesOutAndReportsTheSignal)
     int32 code = -1;
     EXPECT_EQ(wait_for_image(child, &code, 1000), B_TIMED_OUT);
     ASSERT_EQ(kill(child, SIGTERM), 0);
-    ASSERT_EQ(wait_for_image(child, &code, 30000000), B_OK);
+    // A limit just short of infinite is rounded to milliseconds without overflowing.
+    ASSERT_EQ(wait_for_image(child, &code, B_INFINITE_TIMEOUT - 1), B_OK);
     EXPECT_EQ(code, 128 + SIGTERM);
 }
 
