@@ -26,6 +26,8 @@ inline Clock::time_point deadline_at(bigtime_t when)
 {
     bigtime_t now = std::chrono::duration_cast<std::chrono::microseconds>(
                         Clock::now().time_since_epoch()).count();
+    if (when <= now)
+        return Clock::now();  // already over; when - now could overflow for a far past
     return deadline_after(when - now);
 }
 

@@ -158,6 +158,8 @@ TEST(PortTest, BadArgumentsAndTimeouts)
     EXPECT_GE(system_time() - start, 2000);
     EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_ABSOLUTE_TIMEOUT, system_time() + 1000),
               B_TIMED_OUT);
+    // An absolute time far in the past is simply over, without overflowing the distance to it.
+    EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_ABSOLUTE_TIMEOUT, INT64_MIN), B_TIMED_OUT);
     EXPECT_EQ(port_buffer_size_etc(port, B_RELATIVE_TIMEOUT, 0), B_WOULD_BLOCK);
     delete_port(port);
 }
