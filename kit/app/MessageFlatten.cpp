@@ -99,6 +99,9 @@ status_t BMessage::Flatten(std::vector<char> *out) const
 {
     if (out == nullptr)
         return B_BAD_VALUE;
+    // A message too large for the format is refused before a buffer of its size is made.
+    if (static_cast<size_t>(FlattenedSize()) > kMaxMessageSize)
+        return B_NO_MEMORY;
     out->resize(static_cast<size_t>(FlattenedSize()));
     return Flatten(out->data(), static_cast<ssize_t>(out->size()));
 }

@@ -119,6 +119,16 @@ TEST(MessageFlattenTest, FlattenRefusesASmallBuffer)
     std::vector<char> bytes(m.FlattenedSize() - 1);
     EXPECT_EQ(m.Flatten(bytes.data(), bytes.size()), B_BAD_VALUE);
     EXPECT_EQ(m.Flatten(nullptr, 100000), B_BAD_VALUE);
+
+    // Larger than the format allows (64 MiB): refused, before any buffer of that size is made.
+    BMessage huge('huge');
+    std::vector<char> data(size_t(64) << 20);
+    ASSERT_EQ(huge.AddData("data", B_RAW_TYPE, data.data(), data.size()), B_OK);
+    std::vector<char> out;
+    EXPECT_EQ(huge.Flatten(&out), B_NO_MEMORY);
+    EXPECT_TRUE(out.empty());
+    out.resize(size_t(huge.FlattenedSize()));
+    EXPECT_EQ(huge.Flatten(out.data(), out.size()), B_NO_MEMORY);
 }
 
 // Little-endian u32 helpers to build buffers by hand.
