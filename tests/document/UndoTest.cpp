@@ -237,14 +237,19 @@ TEST(Undo, MarkersCollapseKeepingTheHighestLevel)
 TEST(Undo, RandomEditingKeepsTheHistoryConsistent)
 {
     std::mt19937 random(20261222);
+    TempDir dir;
+    const std::string path = dir.Path("saved.txt");
     for (int round = 0; round < 20; round++) {
         DocPtr doc = NewDoc();
+        doc->ref = RefFor(path);
+        std::string disk;  // what the document's file holds; a new document counts as its ""
+        WriteFile(path, disk);
         std::map<int32, std::string> snapshots;  // history count -> the text at that count
         snapshots[0] = "";
         for (int op = 0; op < 300; op++) {
             int32 size = doc->Size();
             doc->MoveTo(Buff::kCursor, 1 + (int32)(random() % (size - 1)));
-            switch (random() % 6) {
+            switch (random() % 7) {
             case 0:
             case 1: {
                 std::string text;
@@ -271,6 +276,13 @@ TEST(Undo, RandomEditingKeepsTheHistoryConsistent)
             case 5:
                 UndoStep(*doc, nullptr, 1);
                 break;
+            case 6:
+                if (random() % 3 == 0) {
+                    ASSERT_EQ(doc->PutToEnt(), 1);
+                    disk = Text(*doc);
+                    ASSERT_EQ(ReadFile(path), disk);
+                }
+                break;
             }
             std::string text = Text(*doc);
             auto known = snapshots.find(doc->undopos);
@@ -278,7 +290,8 @@ TEST(Undo, RandomEditingKeepsTheHistoryConsistent)
                 ASSERT_EQ(text, known->second) << "round " << round << " op " << op;
             }
             if (doc->changed == 0) {
-                ASSERT_EQ(text, "") << "clean but not the file's text, round " << round;
+                ASSERT_EQ(text, disk) << "clean but not the file's text, round " << round
+                                      << " op " << op;
             }
             int32 cursor = doc->Pos(Buff::kCursor);
             ASSERT_GE(cursor, 1);
