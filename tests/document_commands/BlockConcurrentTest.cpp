@@ -9,6 +9,7 @@
 #include "app/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
+#include "store/NTree.h"
 
 namespace {
 
@@ -195,6 +196,33 @@ TEST(BlockConcurrentTest, PasteTakesTheMessagesOwnDataFirst)
     h.Send(B_PASTE);
     EXPECT_EQ(h.Text(), "[ownboard]");
     EXPECT_EQ(beep_count() - beeps, 1);
+}
+
+TEST(BlockConcurrentTest, LargePastesLandLikeShortOnes)
+{
+    // Short pastes go in 64 bytes at a time, long ones as one block: the cursor ends after the
+    // text either way, the line breaks count, and one undo takes the paste away again.
+    for (size_t length : {size_t(10), size_t(255), size_t(256), size_t(5000), size_t(600000)}) {
+        SCOPED_TRACE(length);
+        std::string block;
+        for (size_t k = 0; k < length; k++)
+            block += "abc\r\n\t\xc3\xa9"[k % 8];
+        DocHarness h("[]\nend", 2);
+        BMessage paste(B_PASTE);
+        paste.AddData(CLIPBOARD_TEXT, B_MIME_TYPE, block.data(), ssize_t(block.size()));
+        h.Send(paste);
+        EXPECT_TRUE(h.Text() == "[" + block + "]\nend");
+        EXPECT_EQ(h.Pos(Buff::kCursor), 2 + int32(length));
+        int32 breaks = 2;  // the sentinels
+        for (char c : "[" + block + "]\nend")
+            breaks += (c == '\n' || c == '\r') ? 1 : 0;
+        h.doc->Lock();
+        EXPECT_EQ(h.doc->root->lines, breaks);
+        h.doc->Unlock();
+        h.Send(CMD_UNDO);
+        EXPECT_EQ(h.Text(), "[]\nend");
+        EXPECT_EQ(h.Pos(Buff::kCursor), 2);
+    }
 }
 
 TEST(BlockConcurrentTest, CutIsUndoneInOneStep)
