@@ -17,7 +17,8 @@
 // BMessage (MessageFormat.md). For every frame the receiver answers a 32-bit little-endian status:
 // B_OK once the message is in its application's queue, B_BAD_DATA for a frame it refuses. The
 // receiver refuses peers of another user, closes the connection after an oversized frame,
-// unflattens strictly and removes every pointer field, nested messages included, before posting.
+// unflattens strictly and removes every pointer field, nested messages included, before posting;
+// a message nested more than 16 deep is refused.
 
 #include <sys/types.h>
 
