@@ -303,6 +303,8 @@ status_t Buff::ReaderFunc(void *arg)
             continue;
         if (n <= 0)
             break;  // end of output (or an error, which ends it the same way)
+        // Fresh memory is faulted in here, not under the lock where a typed key would wait.
+        ntree::PrepareLoad();
         doc->Lock();
         if (!run->stopping.load()) {
             doc->Capture();

@@ -116,6 +116,9 @@ public:
     // file in successive blocks at the same point stays linear. Returns the count inserted: 0 when
     // refused (at out of range, null text, n <= 0, or called on a node that is not a root).
     int32 Load(const char *bytes, int32 n, int32 at);
+    // Faults in the memory the next loads of a few tens of kilobytes will take, so that a caller
+    // can pay for it before taking the document's lock rather than under it. Optional.
+    static void PrepareLoad();
 
     nnode *child[2];
 

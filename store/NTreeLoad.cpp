@@ -125,6 +125,11 @@ nnode **SlotOf(nnode *node)
 
 }  // namespace
 
+void ntree::PrepareLoad()
+{
+    PrepareBulk();
+}
+
 int32 ntree::Load(const char *bytes, int32 n, int32 at)
 {
     if (dad || !bytes || n <= 0 || at < 0 || at >= len || n > INT32_MAX - len)

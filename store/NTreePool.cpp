@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <cassert>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "store/NTree.h"
@@ -45,7 +48,23 @@ ArenaHeader *HeaderOf(const char *buffer)
     return reinterpret_cast<ArenaHeader *>(reinterpret_cast<uintptr_t>(buffer) & ~(kArenaBlock - 1));
 }
 
-char *MapAlignedBlock()
+// Makes the kernel back the whole range now rather than at the first use of each page. Page by
+// page on purpose: populating the range in one madvise call holds the process's memory map lock
+// throughout, and a loading thread growing its malloc heap meanwhile (under a document's lock)
+// would wait for all of it.
+void Touch(char *start, std::size_t size)
+{
+    for (std::size_t at = 0; at < size; at += 4096)
+        *static_cast<volatile char *>(start + at) = 0;
+}
+
+// Memory mapped on demand asks for huge pages, so that a big load takes few page faults. Spares do
+// not: with huge pages the kernel may compact memory on the fault, migrating pages that a loading
+// thread is writing under a document's lock, which then stalls for milliseconds.
+enum class Pages { kHuge, kSmall };
+
+// A block aligned to its own size, not yet counted in gArenaBlocks.
+char *MapAlignedBlock(Pages pages)
 {
     // Map twice the size and trim, which leaves one block aligned to its own size.
     std::size_t span = 2 * kArenaBlock;
@@ -59,40 +78,75 @@ char *MapAlignedBlock()
     uintptr_t end = start + span;
     if (end > aligned + kArenaBlock)
         munmap(reinterpret_cast<void *>(aligned + kArenaBlock), end - aligned - kArenaBlock);
-    madvise(reinterpret_cast<void *>(aligned), kArenaBlock, MADV_HUGEPAGE);
-    gArenaBlocks.fetch_add(1, std::memory_order_relaxed);
+    if (pages == Pages::kHuge)
+        madvise(reinterpret_cast<void *>(aligned), kArenaBlock, MADV_HUGEPAGE);
     return reinterpret_cast<char *>(aligned);
 }
 
-// Pool blocks are carved from large mappings, asked to be backed by huge pages, so that building
+// Pool blocks are carved from large chunks, asked to be backed by huge pages, so that building
 // a big tree takes few page faults. They are never returned, as pool blocks never are.
+constexpr std::size_t kPoolChunk = 2 * 1024 * 1024;
+
+// Spare memory made ready by the filler thread (see PrepareBulk): a few pool chunks and arena
+// blocks, mapped and faulted in ahead of use. They count as spare until taken.
+constexpr int32 kSpareChunks = 4;
+constexpr int32 kSpareBlocks = LeafArena::kSpares;
+std::atomic<int32> gSpareChunks{0};
+std::atomic<int32> gSpareBlocks{0};
+
+struct ChunkSource {
+    std::mutex lock;  // guards the fields below
+    char *chunk = nullptr;  // the chunk being carved; left bytes of it not yet handed out
+    std::size_t left = 0;
+    char *spares[kSpareChunks] = {};  // gSpareChunks of them are ready
+};
+
+ChunkSource &Chunks()
+{
+    static ChunkSource *source = new ChunkSource;  // used until the very end of the process
+    return *source;
+}
+
+char *MapChunk(Pages pages)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    // LeakSanitizer scans only the heap: keep the chunks there, listed, so that what the nodes
+    // point to (places lists, leaf buffers) is seen as reachable.
+    static std::mutex listLock;
+    static std::vector<char *> *chunks = new std::vector<char *>();
+    (void)pages;
+    char *chunk = static_cast<char *>(::operator new(kPoolChunk));
+    std::lock_guard<std::mutex> hold(listLock);
+    chunks->push_back(chunk);
+    return chunk;
+#else
+    void *raw = mmap(nullptr, kPoolChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    if (pages == Pages::kHuge)
+        madvise(raw, kPoolChunk, MADV_HUGEPAGE);
+    return static_cast<char *>(raw);
+#endif
+}
+
 char *TakeBlockMemory(std::size_t size)
 {
-    static std::mutex lock;
-    static char *chunk = nullptr;
-    static std::size_t left = 0;
-    std::lock_guard<std::mutex> hold(lock);
+    ChunkSource &source = Chunks();
+    std::lock_guard<std::mutex> hold(source.lock);
     size = (size + 63) & ~static_cast<std::size_t>(63);
-    if (size > left) {
-        constexpr std::size_t kChunk = 2 * 1024 * 1024;
-#if defined(__SANITIZE_ADDRESS__)
-        // LeakSanitizer scans only the heap: keep the chunks there, listed, so that what the nodes
-        // point to (places lists, leaf buffers) is seen as reachable.
-        static std::vector<char *> *chunks = new std::vector<char *>();
-        chunk = static_cast<char *>(::operator new(kChunk));
-        chunks->push_back(chunk);
-#else
-        void *raw = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (raw == MAP_FAILED)
-            throw std::bad_alloc();
-        madvise(raw, kChunk, MADV_HUGEPAGE);
-        chunk = static_cast<char *>(raw);
-#endif
-        left = kChunk;
+    if (size > source.left) {
+        int32 spares = gSpareChunks.load(std::memory_order_relaxed);
+        if (spares > 0) {
+            source.chunk = source.spares[spares - 1];
+            gSpareChunks.store(spares - 1, std::memory_order_relaxed);
+        } else {
+            source.chunk = MapChunk(Pages::kHuge);
+        }
+        source.left = kPoolChunk;
     }
-    char *block = chunk;
-    chunk += size;
-    left -= size;
+    char *block = source.chunk;
+    source.chunk += size;
+    source.left -= size;
     return block;
 }
 
@@ -238,7 +292,14 @@ char *LeafArena::TakeRun(int32 size, int32 wanted, int32 *got)
     if (!fBlock || fUsed + need > kArenaBlock) {
         if (fBlock)
             DropUser(HeaderOf(fBlock));
-        fBlock = MapAlignedBlock();
+        int32 spares = gSpareBlocks.load(std::memory_order_relaxed);
+        if (spares > 0) {
+            fBlock = fSpares[spares - 1];
+            gSpareBlocks.store(spares - 1, std::memory_order_relaxed);
+        } else {
+            fBlock = MapAlignedBlock(Pages::kHuge);
+        }
+        gArenaBlocks.fetch_add(1, std::memory_order_relaxed);
         // The arena's own hold on the block it fills.
         new (fBlock) ArenaHeader{1, 0};
         fUsed = sizeof(ArenaHeader);
@@ -252,6 +313,20 @@ char *LeafArena::TakeRun(int32 size, int32 wanted, int32 *got)
     return run;
 }
 
+bool LeafArena::AddSpare()
+{
+    if (gSpareBlocks.load(std::memory_order_relaxed) >= kSpareBlocks)
+        return false;  // only the filler thread adds spares, so this cannot change meanwhile
+    // Mapped and faulted in without the arena's lock, so that loads go on meanwhile.
+    char *block = MapAlignedBlock(Pages::kSmall);
+    Touch(block, kArenaBlock);
+    std::lock_guard<std::mutex> hold(fLock);
+    int32 spares = gSpareBlocks.load(std::memory_order_relaxed);
+    fSpares[spares] = block;
+    gSpareBlocks.store(spares + 1, std::memory_order_relaxed);
+    return true;
+}
+
 void LeafArena::Release(char *buffer)
 {
     if (buffer)
@@ -261,6 +336,82 @@ void LeafArena::Release(char *buffer)
 int32 LeafArena::MappedBlocks()
 {
     return gArenaBlocks.load(std::memory_order_relaxed);
+}
+
+namespace {
+
+// Called by the filler thread only: adds one spare pool chunk when fewer than kSpareChunks are
+// ready; answers whether it did.
+bool AddSpareChunk()
+{
+    if (gSpareChunks.load(std::memory_order_relaxed) >= kSpareChunks)
+        return false;
+    char *chunk = MapChunk(Pages::kSmall);
+    Touch(chunk, kPoolChunk);
+    ChunkSource &source = Chunks();
+    std::lock_guard<std::mutex> hold(source.lock);
+    int32 spares = gSpareChunks.load(std::memory_order_relaxed);
+    source.spares[spares] = chunk;
+    gSpareChunks.store(spares + 1, std::memory_order_relaxed);
+    return true;
+}
+
+// The filler thread, started on the first PrepareBulk: woken when spares run short, it tops them
+// up and sleeps again. It holds no lock while it faults memory in, and only it adds spares.
+class Filler {
+public:
+    static Filler &Get()
+    {
+        static Filler *filler = new Filler;  // its thread runs until the process ends
+        return *filler;
+    }
+
+    void Ask()
+    {
+        std::lock_guard<std::mutex> hold(fLock);
+        fAsked = true;
+        if (!fStarted) {
+            fStarted = true;
+            try {
+                std::thread(&Filler::Loop, this).detach();
+            } catch (const std::system_error &) {
+                // No thread: memory is faulted in where it is first used, as without spares.
+            }
+        }
+        fWake.notify_one();
+    }
+
+private:
+    void Loop()
+    {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(fLock);
+                fWake.wait(hold, [&] { return fAsked; });
+                fAsked = false;
+            }
+            try {
+                while (LeafArena::Shared().AddSpare() || AddSpareChunk()) {
+                }
+            } catch (const std::bad_alloc &) {
+                // Out of memory: the next asking tries again; the loads themselves report it.
+            }
+        }
+    }
+
+    std::mutex fLock;  // guards the fields below
+    std::condition_variable fWake;
+    bool fAsked = false;
+    bool fStarted = false;
+};
+
+}  // namespace
+
+void PrepareBulk()
+{
+    if (gSpareChunks.load(std::memory_order_relaxed) < kSpareChunks ||
+        gSpareBlocks.load(std::memory_order_relaxed) < kSpareBlocks)
+        Filler::Get().Ask();
 }
 
 LeafArena &LeafArena::Shared()

@@ -12,6 +12,15 @@
 // (atomically) the leaves whose buffer lies in it and is unmapped when the last one lets go (the
 // leaf grows into a buffer of its own, or is deleted). One arena is shared by all documents and
 // guarded by its own mutex.
+//
+// Faulting in fresh memory (a 2 MB block at a time when huge pages are granted, which may wait
+// for the kernel to compact memory) can take milliseconds. So a few spare pool chunks and arena
+// blocks are kept mapped and faulted in ahead of use by a filler thread of the pools, started on
+// the first PrepareBulk and woken by it whenever spares run short; a thread about to build many
+// nodes under a document's lock (the shell's reader) calls PrepareBulk beforehand, which never
+// waits. Only the filler adds spares; the spare lists are guarded by the chunk source's mutex and
+// the arena's mutex, their counts are atomics so that PrepareBulk reads them without a lock. The
+// filler holds no lock while it faults memory in.
 
 #include <cstddef>
 #include <mutex>
@@ -49,6 +58,8 @@ SlotPool &ListPool();  // the places lists of leaves
 
 class LeafArena {
 public:
+    static constexpr int32 kSpares = 2;  // blocks kept ready ahead of use
+
     static LeafArena &Shared();
 
     // A run of up to wanted consecutive buffers of size bytes each (a multiple of 16, at most
@@ -58,8 +69,13 @@ public:
     // The leaf whose buffer this is no longer uses it.
     static void Release(char *buffer);
 
-    // Blocks mapped now, by all arenas: a figure for tests and benchmarks.
+    // Blocks mapped now, by all arenas: a figure for tests and benchmarks. Spare blocks are
+    // not counted until the arena starts filling them.
     static int32 MappedBlocks();
+
+    // Filler thread only: maps and faults in one more spare block unless enough are ready;
+    // answers whether it added one.
+    bool AddSpare();
 
 private:
     LeafArena() = default;
@@ -69,4 +85,8 @@ private:
     std::mutex fLock;
     char *fBlock = nullptr;  // block being filled
     std::size_t fUsed = 0;
+    char *fSpares[kSpares] = {};  // blocks mapped and touched ahead; their count is an atomic
 };
+
+// Wakes the filler thread when spare memory runs short; returns at once.
+void PrepareBulk();
