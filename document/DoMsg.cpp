@@ -20,5 +20,7 @@ void DoMsg(BLooper *win, const char *format, int32 value)
 #pragma GCC diagnostic pop
     BMessage message(MSG_STATUS_TEXT);
     message.AddString(FIELD_TEXT, text);
-    win->PostMessage(&message);
+    // Never waits for room: the poster usually holds a document's lock, which the window's thread
+    // may be waiting for. A status text for a full queue is dropped.
+    win->TryPostMessage(&message);
 }

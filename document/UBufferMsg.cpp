@@ -64,10 +64,12 @@ void Buff::ShowStatus(BLooper *win, const char *text)
 {
     if (win == nullptr)
         return;
-    // Posted as the text itself, never as a format: texts may come from outside.
+    // Posted as the text itself, never as a format: texts may come from outside. Posted without
+    // waiting, since the document's lock is held and the window's thread may be waiting for it: a
+    // status text for a full queue is dropped.
     BMessage message(MSG_STATUS_TEXT);
     message.AddString(FIELD_TEXT, text);
-    win->PostMessage(&message);
+    win->TryPostMessage(&message);
 }
 
 bool Buff::Selection(int32 *start, int32 *end)

@@ -116,8 +116,9 @@ public:
     // file in successive blocks at the same point stays linear. Returns the count inserted: 0 when
     // refused (at out of range, null text, n <= 0, or called on a node that is not a root).
     int32 Load(const char *bytes, int32 n, int32 at);
-    // Faults in the memory the next loads of a few tens of kilobytes will take, so that a caller
-    // can pay for it before taking the document's lock rather than under it. Optional.
+    // Asks the pools to have fresh memory faulted in ahead (on a thread of theirs) for the next
+    // loads, so that a caller loading often under a document's lock does not take page faults
+    // there. Returns at once; optional.
     static void PrepareLoad();
 
     nnode *child[2];

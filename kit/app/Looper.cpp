@@ -196,6 +196,13 @@ status_t BLooper::PostMessage(BMessage *message, BHandler *handler, BHandler *)
     return Post(*message, handler != nullptr ? handler->fToken : -1, B_INFINITE_TIMEOUT);
 }
 
+status_t BLooper::TryPostMessage(BMessage *message, bigtime_t timeout)
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    return Post(*message, fToken, timeout <= 0 ? 0 : timeout);
+}
+
 status_t BLooper::PostMessage(uint32 what)
 {
     return PostMessage(what, this);

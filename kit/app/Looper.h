@@ -12,6 +12,8 @@
 // a burst does not cost a thread switch per message), except when the poster is the loop's own
 // thread or holds the looper's lock (the loop could not make room while it waits): those posts
 // always go in. Several posters racing for the last place may overfill the queue by a few.
+// TryPostMessage waits at most a given time for room (none by default) and otherwise fails, for a
+// poster that must not wait while it holds a lock the looper's thread may be waiting for.
 // Posting to a looper that is quitting fails with B_BAD_PORT_ID. A thread that waits for another
 // looper (Quit from outside, or a long Lock) while that looper's thread waits for room in the
 // first one's full queue deadlocks, as with any bounded queue: keep such waits short.
@@ -61,6 +63,10 @@ public:
     status_t PostMessage(BMessage *message, BHandler *handler, BHandler *replyTo = nullptr);
     status_t PostMessage(uint32 what);
     status_t PostMessage(uint32 what, BHandler *handler, BHandler *replyTo = nullptr);
+    // As PostMessage(message), to the looper itself, but a full queue makes it wait at most
+    // timeout microseconds for room: then B_WOULD_BLOCK (timeout 0 or less) or B_TIMED_OUT, and
+    // nothing is posted. The exceptions above (loop thread, lock holder) still always go in.
+    status_t TryPostMessage(BMessage *message, bigtime_t timeout = 0);
 
     // The message being handled (owned by the loop, deleted after handling), or NULL.
     BMessage *CurrentMessage() const { return fCurrentMessage; }
