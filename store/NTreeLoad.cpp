@@ -218,9 +218,24 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     }
     old->places->count = 0;
     int32 marks = 0;
-    for (int32 i = 0; i < n; i++) {
-        if (!IsLineBreak(bytes[i]))
-            continue;
+    // The line breaks are found with memchr, one search per kind (LF, CR), which runs many bytes
+    // at a time: a byte-by-byte test was most of the time a load of output took.
+    const char *end = bytes + n;
+    auto next = [end](const char *from, char c) {
+        const void *hit = from < end ? std::memchr(from, c, static_cast<size_t>(end - from)) : nullptr;
+        return hit ? static_cast<const char *>(hit) : end;
+    };
+    const char *nextLF = next(bytes, '\n');
+    const char *nextCR = next(bytes, '\r');
+    for (;;) {
+        const char *at = nextLF < nextCR ? nextLF : nextCR;
+        if (at == end)
+            break;
+        if (at == nextLF)
+            nextLF = next(at + 1, '\n');
+        else
+            nextCR = next(at + 1, '\r');
+        int32 i = static_cast<int32>(at - bytes);
         int64 streamAt = static_cast<int64>(off) + i;
         ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(streamAt / LEAF_MAX)]);
         nplace *mark = new nplace(PLACE_LINE_MARK);

@@ -1,5 +1,6 @@
 #include "store/NTreePool.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -384,6 +385,7 @@ public:
 private:
     void Loop()
     {
+        pthread_setname_np(pthread_self(), "tree filler");
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(fLock);
