@@ -1,6 +1,7 @@
 #include "store/NTreePool.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <atomic>
@@ -52,11 +53,17 @@ ArenaHeader *HeaderOf(const char *buffer)
 // Makes the kernel back the whole range now rather than at the first use of each page. Page by
 // page on purpose: populating the range in one madvise call holds the process's memory map lock
 // throughout, and a loading thread growing its malloc heap meanwhile (under a document's lock)
-// would wait for all of it.
+// would wait for all of it. The filler gives way every 64 pages: faulting in 2 MB takes a
+// millisecond or more, and a thread that wakes on the same processor (a typist handed a
+// document's lock) should not wait for the end of the filler's time slice. (A lower scheduling
+// class for the filler would risk it being starved while it holds a pool's mutex.)
 void Touch(char *start, std::size_t size)
 {
-    for (std::size_t at = 0; at < size; at += 4096)
+    for (std::size_t at = 0; at < size; at += 4096) {
         *static_cast<volatile char *>(start + at) = 0;
+        if ((at / 4096) % 64 == 63)
+            sched_yield();
+    }
 }
 
 // Memory mapped on demand asks for huge pages, so that a big load takes few page faults. Spares do

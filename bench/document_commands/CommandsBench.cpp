@@ -1,7 +1,7 @@
 // Document commands measured beside baselines in the same run:
 // - shell output: a command printing about 135 MB into a shell document, until its report lands,
 //   beside the same command writing to /dev/null; with the wait of a typed key for the document's
-//   lock while the output streams in (median and worst, in microseconds);
+//   lock while the output streams in (median, 99th percentile and worst, in microseconds);
 // - find: a case-blind search for a word near the end of a 100 MB document, beside memmem over
 //   the same bytes and beside grep -c -F -i on the same file;
 // - NextError walking 10,000 compiler messages in a 10 MB shell document.
@@ -122,6 +122,7 @@ void BM_ShellOutput(benchmark::State &state)
         std::sort(waits.begin(), waits.end());
         if (!waits.empty()) {
             state.counters["key_wait_median_us"] = waits[waits.size() / 2];
+            state.counters["key_wait_p99_us"] = waits[waits.size() * 99 / 100];
             state.counters["key_wait_worst_us"] = waits.back();
         }
         const double nullSeconds = RunToDevNull(kShellCommand);
