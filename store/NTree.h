@@ -118,7 +118,7 @@ public:
     int32 Load(const char *bytes, int32 n, int32 at);
     // Asks the pools to have fresh memory faulted in ahead (on a thread of theirs) for the next
     // loads, so that a caller loading often under a document's lock does not take page faults
-    // there. Returns at once; optional.
+    // there. Faults in memory itself (a millisecond or so) only when nothing is ready; optional.
     static void PrepareLoad();
 
     nnode *child[2];

@@ -324,12 +324,16 @@ char *LeafArena::TakeRun(int32 size, int32 wanted, int32 *got)
 bool LeafArena::AddSpare()
 {
     if (gSpareBlocks.load(std::memory_order_relaxed) >= kSpareBlocks)
-        return false;  // only the filler thread adds spares, so this cannot change meanwhile
+        return false;
     // Mapped and faulted in without the arena's lock, so that loads go on meanwhile.
     char *block = MapAlignedBlock(Pages::kSmall);
     Touch(block, kArenaBlock);
     std::lock_guard<std::mutex> hold(fLock);
     int32 spares = gSpareBlocks.load(std::memory_order_relaxed);
+    if (spares >= kSpareBlocks) {
+        munmap(block, kArenaBlock);  // another thread filled the list meanwhile
+        return false;
+    }
     fSpares[spares] = block;
     gSpareBlocks.store(spares + 1, std::memory_order_relaxed);
     return true;
@@ -359,13 +363,26 @@ bool AddSpareChunk()
     ChunkSource &source = Chunks();
     std::lock_guard<std::mutex> hold(source.lock);
     int32 spares = gSpareChunks.load(std::memory_order_relaxed);
+    if (spares >= kSpareChunks) {
+        // Another thread filled the list meanwhile: this chunk is carved first instead.
+        if (source.left < kPoolChunk / 2) {
+            source.chunk = chunk;
+            source.left = kPoolChunk;
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        else {
+            munmap(chunk, kPoolChunk);
+        }
+#endif
+        return false;
+    }
     source.spares[spares] = chunk;
     gSpareChunks.store(spares + 1, std::memory_order_relaxed);
     return true;
 }
 
 // The filler thread, started on the first PrepareBulk: woken when spares run short, it tops them
-// up and sleeps again. It holds no lock while it faults memory in, and only it adds spares.
+// up and sleeps again. It holds no lock while it faults memory in.
 class Filler {
 public:
     static Filler &Get()
@@ -418,6 +435,12 @@ private:
 
 void PrepareBulk()
 {
+    // With no spare at all (the first load, or a filler that fell behind) the caller makes one
+    // itself: it holds no lock that matters, while the load after it would fault under one.
+    if (gSpareChunks.load(std::memory_order_relaxed) == 0)
+        AddSpareChunk();
+    if (gSpareBlocks.load(std::memory_order_relaxed) == 0)
+        LeafArena::Shared().AddSpare();
     if (gSpareChunks.load(std::memory_order_relaxed) < kSpareChunks ||
         gSpareBlocks.load(std::memory_order_relaxed) < kSpareBlocks)
         Filler::Get().Ask();

@@ -17,10 +17,10 @@
 // for the kernel to compact memory) can take milliseconds. So a few spare pool chunks and arena
 // blocks are kept mapped and faulted in ahead of use by a filler thread of the pools, started on
 // the first PrepareBulk and woken by it whenever spares run short; a thread about to build many
-// nodes under a document's lock (the shell's reader) calls PrepareBulk beforehand, which never
-// waits. Only the filler adds spares; the spare lists are guarded by the chunk source's mutex and
-// the arena's mutex, their counts are atomics so that PrepareBulk reads them without a lock. The
-// filler holds no lock while it faults memory in.
+// nodes under a document's lock (the shell's reader) calls PrepareBulk beforehand. PrepareBulk
+// waits only when there is no spare at all: it then makes one itself. The spare lists are guarded
+// by the chunk source's mutex and the arena's mutex; their counts are atomics, so that PrepareBulk
+// reads them without a lock. Nobody holds a lock while faulting memory in.
 
 #include <cstddef>
 #include <mutex>
@@ -73,8 +73,8 @@ public:
     // not counted until the arena starts filling them.
     static int32 MappedBlocks();
 
-    // Filler thread only: maps and faults in one more spare block unless enough are ready;
-    // answers whether it added one.
+    // Maps and faults in one more spare block unless enough are ready (without holding the
+    // arena's lock meanwhile); answers whether it added one.
     bool AddSpare();
 
 private:
@@ -88,5 +88,6 @@ private:
     char *fSpares[kSpares] = {};  // blocks mapped and touched ahead; their count is an atomic
 };
 
-// Wakes the filler thread when spare memory runs short; returns at once.
+// Wakes the filler thread when spare memory runs short; makes a spare itself (and waits for that)
+// only when none is left. Call it without holding anything that others wait for.
 void PrepareBulk();
