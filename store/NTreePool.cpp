@@ -91,8 +91,8 @@ char *MapAlignedBlock(Pages pages)
     return reinterpret_cast<char *>(aligned);
 }
 
-// Pool blocks are carved from large chunks, asked to be backed by huge pages, so that building
-// a big tree takes few page faults. They are never returned, as pool blocks never are.
+// Pool blocks are carved from large chunks (spares, or mapped on demand with huge pages, see
+// above). They are never returned, as pool blocks never are.
 constexpr std::size_t kPoolChunk = 2 * 1024 * 1024;
 
 // Spare memory made ready by the filler thread (see PrepareBulk): a few pool chunks and arena
@@ -352,8 +352,9 @@ int32 LeafArena::MappedBlocks()
 
 namespace {
 
-// Called by the filler thread only: adds one spare pool chunk when fewer than kSpareChunks are
-// ready; answers whether it did.
+// Adds one spare pool chunk when fewer than kSpareChunks are ready, faulting it in without the
+// chunk source's lock; answers whether it did. The filler and a caller of PrepareBulk may race
+// here: the loser drops its chunk.
 bool AddSpareChunk()
 {
     if (gSpareChunks.load(std::memory_order_relaxed) >= kSpareChunks)
@@ -364,16 +365,10 @@ bool AddSpareChunk()
     std::lock_guard<std::mutex> hold(source.lock);
     int32 spares = gSpareChunks.load(std::memory_order_relaxed);
     if (spares >= kSpareChunks) {
-        // Another thread filled the list meanwhile: this chunk is carved first instead.
-        if (source.left < kPoolChunk / 2) {
-            source.chunk = chunk;
-            source.left = kPoolChunk;
-        }
 #if !defined(__SANITIZE_ADDRESS__)
-        else {
-            munmap(chunk, kPoolChunk);
-        }
+        munmap(chunk, kPoolChunk);
 #endif
+        // (Under AddressSanitizer the chunk stays listed on the heap, unused.)
         return false;
     }
     source.spares[spares] = chunk;
@@ -437,10 +432,14 @@ void PrepareBulk()
 {
     // With no spare at all (the first load, or a filler that fell behind) the caller makes one
     // itself: it holds no lock that matters, while the load after it would fault under one.
-    if (gSpareChunks.load(std::memory_order_relaxed) == 0)
-        AddSpareChunk();
-    if (gSpareBlocks.load(std::memory_order_relaxed) == 0)
-        LeafArena::Shared().AddSpare();
+    try {
+        if (gSpareChunks.load(std::memory_order_relaxed) == 0)
+            AddSpareChunk();
+        if (gSpareBlocks.load(std::memory_order_relaxed) == 0)
+            LeafArena::Shared().AddSpare();
+    } catch (const std::bad_alloc &) {
+        // No memory to spare: the load itself meets the shortage and reports it as it always has.
+    }
     if (gSpareChunks.load(std::memory_order_relaxed) < kSpareChunks ||
         gSpareBlocks.load(std::memory_order_relaxed) < kSpareBlocks)
         Filler::Get().Ask();

@@ -20,7 +20,9 @@
 // nodes under a document's lock (the shell's reader) calls PrepareBulk beforehand. PrepareBulk
 // waits only when there is no spare at all: it then makes one itself. The spare lists are guarded
 // by the chunk source's mutex and the arena's mutex; their counts are atomics, so that PrepareBulk
-// reads them without a lock. Nobody holds a lock while faulting memory in.
+// reads them without a lock. Nobody holds a lock while faulting memory in. Spares are faulted in
+// with small pages (a huge page fault may compact memory and stall the loading thread); memory
+// mapped on demand still asks for huge pages. Spares stay with the pools once made.
 
 #include <cstddef>
 #include <mutex>
