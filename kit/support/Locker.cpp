@@ -97,3 +97,9 @@ int32 BLocker::CountLocks() const
     std::lock_guard<std::mutex> lock(fMutex);
     return fCount;
 }
+
+int32 BLocker::CountWaiters() const
+{
+    std::lock_guard<std::mutex> lock(fMutex);
+    return static_cast<int32>(fWaiters.size());
+}

@@ -38,6 +38,8 @@ public:
     thread_id LockingThread() const;
     // How many times the holder has locked it (0 when free).
     int32 CountLocks() const;
+    // How many threads are waiting in line for the lock.
+    int32 CountWaiters() const;
     const char *Name() const { return fName; }
 
 private:

@@ -129,30 +129,28 @@ TEST(LockerTest, AThreadThatRelocksAtOnceCannotStarveAWaiter)
 {
     BLocker locker;
     std::atomic<bool> stop{false};
-    std::atomic<bool> waiting{false};
     port_id started = create_port(1, "started");
-    long roundsWhileWaiting = 0;
+    long roundsWithAWaiter = 0;
     TestThread greedy([&] {
         locker.Lock();
         write_port(started, 0, nullptr, 0);
         while (!stop.load()) {
             locker.Unlock();
             locker.Lock();  // straight back, like a loop between two messages
-            if (waiting.load())
-                roundsWhileWaiting++;
+            // Once a waiter is in line, the next Unlock hands it the lock, so this thread can
+            // come back holding the lock with someone still waiting at most once.
+            if (locker.CountWaiters() > 0)
+                roundsWithAWaiter++;
         }
         locker.Unlock();
     });
     int32 code;
     ASSERT_EQ(read_port_etc(started, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0);
-    // The lock is handed over in order, so the waiter gets it at the greedy thread's next Unlock
-    // once it is in line (a few rounds may pass while it gets there).
-    waiting = true;
     EXPECT_EQ(locker.LockWithTimeout(kPatience), B_OK);
     stop = true;
     locker.Unlock();
     greedy.Join();
-    EXPECT_LT(roundsWhileWaiting, 10000) << "the waiter was overtaken again and again";
+    EXPECT_LE(roundsWithAWaiter, 1) << "the waiter was overtaken while in line";
     delete_port(started);
 }
 
