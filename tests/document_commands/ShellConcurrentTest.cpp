@@ -235,7 +235,7 @@ TEST(ShellConcurrentTest, TerminateEndsTheCommand)
 
 TEST(ShellConcurrentTest, OneCommandPerDocumentButDocumentsRunTogether)
 {
-    DocHarness first("$ echo ready; sleep 100\n$ echo again", 3);
+    DocHarness first("$ echo ready; exec sleep 100\n$ echo again", 3);
     first.ShellMode();
     first.Send(MSG_NEWLINE);
     ASSERT_TRUE(WaitForText(first, kReady));
@@ -283,7 +283,10 @@ TEST(ShellConcurrentTest, NoZombieAfterARun)
 
 TEST(ShellConcurrentTest, ReportForAClosedWindowIsDropped)
 {
-    DocHarness h("$ echo ready; sleep 100", 3);
+    // "exec": /bin/sh (dash) loses an interrupt that reaches it while it starts a simple command
+    // through vfork, so a command that is interrupted at a moment the test cannot choose replaces
+    // the shell instead of being started by it.
+    DocHarness h("$ echo ready; exec sleep 100", 3);
     h.ShellMode();
     // The command is started from a window that is not registered, which then closes.
     RecordingWindow *starter = new RecordingWindow;

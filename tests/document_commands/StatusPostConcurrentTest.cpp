@@ -23,6 +23,7 @@
 namespace {
 
 constexpr uint32 kWaitForDocument = 'wdoc';
+constexpr uint32 kSync = 'sync';
 constexpr int32 kCapacity = 4;
 
 // A window with a small queue. Its kWaitForDocument handler takes the document's lock, as a
@@ -37,6 +38,10 @@ public:
             entered.set_value();
             fDoc->Lock();
             fDoc->Unlock();
+            return;
+        }
+        if (message->what == kSync) {
+            synced.set_value();
             return;
         }
         const char *text = nullptr;
@@ -65,6 +70,7 @@ public:
     }
 
     std::promise<void> entered;
+    std::promise<void> synced;  // kept when kSync is handled: every earlier message is done
 
 private:
     Buff *fDoc;
@@ -124,8 +130,12 @@ TEST(StatusPostConcurrent, AFullWindowWaitingForTheDocumentDropsTheTextInsteadOf
         Deadlocked("posting a status text waited for a window that waits for the document");
     poster.join();
 
-    // The window got the document's lock and drains its queue; a text posted now arrives, the two
-    // posted into the full queue never do.
+    // The window gets the document's lock and drains its queue. Once it has handled a message
+    // posted behind the fillers there is room again: a text posted now arrives, the two posted
+    // into the full queue never do.
+    std::future<void> syncedNow = window->synced.get_future();
+    ASSERT_EQ(window->PostMessage(kSync), B_OK);
+    ASSERT_EQ(syncedNow.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     doc->Lock();
     doc->CCMsg(0, 0, window);
     DoMsg(window, "Line %d", 8);
