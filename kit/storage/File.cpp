@@ -8,6 +8,31 @@
 #include "kit/storage/Directory.h"
 #include "kit/storage/Entry.h"
 
+namespace {
+
+// Repeats one read or write step until size bytes have moved, the step moves nothing (end of
+// file) or it fails; a step interrupted by a signal is retried. A failure after some bytes
+// have moved returns the count so far, as a short transfer. step(done) moves the bytes that
+// start done bytes into the transfer.
+template <typename Step>
+ssize_t TransferAll(size_t size, Step step)
+{
+    size_t done = 0;
+    while (done < size) {
+        ssize_t moved = step(done);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0)
+            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
+        if (moved == 0)
+            break;
+        done += static_cast<size_t>(moved);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+} // namespace
+
 BFile::BFile() = default;
 
 BFile::BFile(const entry_ref *ref, uint32 openMode)
@@ -115,18 +140,9 @@ ssize_t BFile::Read(void *buffer, size_t size)
         return B_NO_INIT;
     if (buffer == nullptr && size > 0)
         return B_BAD_VALUE;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = read(fFd, static_cast<char *>(buffer) + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
+    return TransferAll(size, [&](size_t done) {
+        return read(fFd, static_cast<char *>(buffer) + done, size - done);
+    });
 }
 
 ssize_t BFile::Write(const void *buffer, size_t size)
@@ -135,18 +151,9 @@ ssize_t BFile::Write(const void *buffer, size_t size)
         return B_NO_INIT;
     if (buffer == nullptr && size > 0)
         return B_BAD_VALUE;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t put = write(fFd, static_cast<const char *>(buffer) + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
-        if (put == 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    return static_cast<ssize_t>(done);
+    return TransferAll(size, [&](size_t done) {
+        return write(fFd, static_cast<const char *>(buffer) + done, size - done);
+    });
 }
 
 ssize_t BFile::ReadAt(off_t position, void *buffer, size_t size)
@@ -155,19 +162,10 @@ ssize_t BFile::ReadAt(off_t position, void *buffer, size_t size)
         return B_NO_INIT;
     if (position < 0 || (buffer == nullptr && size > 0))
         return B_BAD_VALUE;
-    size_t done = 0;
-    while (done < size) {
-        ssize_t got = pread(fFd, static_cast<char *>(buffer) + done, size - done,
-                            position + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
+    return TransferAll(size, [&](size_t done) {
+        return pread(fFd, static_cast<char *>(buffer) + done, size - done,
+                     position + static_cast<off_t>(done));
+    });
 }
 
 ssize_t BFile::WriteAt(off_t position, const void *buffer, size_t size)
@@ -178,19 +176,10 @@ ssize_t BFile::WriteAt(off_t position, const void *buffer, size_t size)
         return B_BAD_VALUE;
     // With B_OPEN_AT_END every write goes to the end, whatever position is given (as the OS
     // does for pwrite on a file opened for appending).
-    size_t done = 0;
-    while (done < size) {
-        ssize_t put = pwrite(fFd, static_cast<const char *>(buffer) + done, size - done,
-                             position + static_cast<off_t>(done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return done > 0 ? static_cast<ssize_t>(done) : status_from_errno(errno);
-        if (put == 0)
-            break;
-        done += static_cast<size_t>(put);
-    }
-    return static_cast<ssize_t>(done);
+    return TransferAll(size, [&](size_t done) {
+        return pwrite(fFd, static_cast<const char *>(buffer) + done, size - done,
+                      position + static_cast<off_t>(done));
+    });
 }
 
 off_t BFile::Seek(off_t position, uint32 seekMode)
