@@ -46,31 +46,18 @@ void SplitLongLeaves(ntree *node)
     }
 }
 
-void RotateLeft(nnode **slot, ntree *node)
+// Lifts node's child on the heavy side (1: the right child, a left rotation; 0: the left
+// child, a right rotation) into node's place in *slot. node becomes the lifted child's child on
+// the other side and takes over its inner subtree.
+void Rotate(nnode **slot, ntree *node, int heavy)
 {
-    ntree *up = AsInner(node->child[1]);
+    const int light = 1 - heavy;
+    ntree *up = AsInner(node->child[heavy]);
     *slot = up;
     up->dad = node->dad;
-    node->child[1] = up->child[0];
-    DoDad(node, node->child[1]);
-    up->child[0] = node;
-    node->dad = up;
-    node->Resize();
-    up->Resize();
-    Balance(&up->child[0]);
-    Balance(&up->child[1]);
-    // Balancing the children may merge or splice nodes under them; keep up's counts exact.
-    up->Resize();
-}
-
-void RotateRight(nnode **slot, ntree *node)
-{
-    ntree *up = AsInner(node->child[0]);
-    *slot = up;
-    up->dad = node->dad;
-    node->child[0] = up->child[1];
-    DoDad(node, node->child[0]);
-    up->child[1] = node;
+    node->child[heavy] = up->child[light];
+    DoDad(node, node->child[heavy]);
+    up->child[light] = node;
     node->dad = up;
     node->Resize();
     up->Resize();
@@ -152,9 +139,9 @@ void Balance(nnode **slot, int32)
         int32 w0 = LeavesOf(node->child[0]);
         int32 w1 = LeavesOf(node->child[1]);
         if (w1 > 1 && w1 > 2 * w0)
-            RotateLeft(slot, node);
+            Rotate(slot, node, 1);  // rotate left
         else if (w0 > 1 && w0 > 2 * w1)
-            RotateRight(slot, node);
+            Rotate(slot, node, 0);  // rotate right
         return;
     }
 }
