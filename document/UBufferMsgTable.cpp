@@ -21,6 +21,21 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
 {
     BLooper *win = st.win;
     const uint32 code = message->what;
+    // The cut and copy commands, given whether they found their range a..b (the selection, or
+    // the cursor's line): a cut redraws over the range, both pass it to CopyQuote, and the
+    // window hears the count.
+    auto cutOrCopy = [&](bool found, int32 a, int32 b, bool cut) {
+        int32 count = 0;
+        if (found) {
+            if (cut) {
+                st.Widen(a);
+                st.Widen(b);
+                st.notify = PORT_RELAYOUT;
+            }
+            count = CopyQuote(a, b, int32(code));
+        }
+        CCMsg(count, int32(code), win);
+    };
     switch (code) {
     case MSG_GO_TOP: st.lines = -kFarLines; break;
     case MSG_GO_BOTTOM: st.lines = kFarLines; break;
@@ -146,17 +161,9 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
 
     case MSG_CUT_LINE:
     case MSG_COPY_LINE: {
-        int32 count = 0;
-        int32 a, b;
-        if (LineRange(&a, &b)) {
-            if (code == MSG_CUT_LINE) {
-                st.Widen(a);
-                st.Widen(b);
-                st.notify = PORT_RELAYOUT;
-            }
-            count = CopyQuote(a, b, int32(code));
-        }
-        CCMsg(count, int32(code), win);
+        int32 a = 0, b = 0;
+        const bool found = LineRange(&a, &b);
+        cutOrCopy(found, a, b, code == MSG_CUT_LINE);
         break;
     }
 
@@ -197,17 +204,9 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
 
     case B_CUT:
     case B_COPY: {
-        int32 count = 0;
-        int32 a, b;
-        if (Selection(&a, &b)) {
-            if (code == B_CUT) {
-                st.Widen(a);
-                st.Widen(b);
-                st.notify = PORT_RELAYOUT;
-            }
-            count = CopyQuote(a, b, int32(code));
-        }
-        CCMsg(count, int32(code), win);
+        int32 a = 0, b = 0;
+        const bool found = Selection(&a, &b);
+        cutOrCopy(found, a, b, code == B_CUT);
         break;
     }
 
