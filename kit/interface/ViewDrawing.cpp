@@ -72,6 +72,33 @@ cairo_pattern_t *PatternSource(const pattern &p, uint32 on, uint32 off)
     return pat;
 }
 
+// Paints the box (sx, sy, sw × sh) of `from` into dest, scaled to fill it, with operator op and
+// nearest-pixel sampling. Only the part of the box where `from` has pixels, the area (ax, ay,
+// aw × ah) in from's coordinates, is painted: the rest of dest stays as it was. False when the
+// box and that area do not meet, and nothing is painted.
+bool PaintScaled(cairo_t *cr, cairo_surface_t *from, double sx, double sy, double sw, double sh,
+                 double ax, double ay, double aw, double ah, BRect dest, cairo_operator_t op)
+{
+    cairo_save(cr);
+    cairo_new_path(cr);
+    AddRect(cr, dest);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.left, dest.top);
+    cairo_scale(cr, (dest.Width() + 1) / sw, (dest.Height() + 1) / sh);
+    cairo_set_source_surface(cr, from, -sx, -sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, op);
+    double u0 = std::max(0.0, ax - sx), v0 = std::max(0.0, ay - sy);
+    double u1 = std::min(sw, ax + aw - sx), v1 = std::min(sh, ay + ah - sy);
+    const bool painted = u1 > u0 && v1 > v0;
+    if (painted) {
+        cairo_rectangle(cr, u0, v0, u1 - u0, v1 - v0);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+    return painted;
+}
+
 // Line ends are limited to this many pixels from the origin: far beyond any surface, and small
 // enough that the differences of two ends cannot overflow.
 constexpr double kFarAway = 1 << 30;
@@ -456,28 +483,12 @@ void BView::DrawBitmap(const BBitmap *bitmap, BRect source, BRect dest)
     // Source in the bitmap's surface pixels, as a half-open box.
     double sx = source.left - b.left, sy = source.top - b.top;
     double sw = source.Width() + 1, sh = source.Height() + 1;
-    double dw = dest.Width() + 1, dh = dest.Height() + 1;
-    cairo_save(cr);
-    cairo_new_path(cr);
-    AddRect(cr, dest);
-    cairo_clip(cr);
     // Only the source rectangle may show, even when it lies inside a larger bitmap; and only the
     // part of it that the bitmap has, so that a source reaching past the bitmap's edge leaves the
     // destination there as it was instead of painting it black.
-    cairo_translate(cr, dest.left, dest.top);
-    cairo_scale(cr, dw / sw, dh / sh);
-    cairo_set_source_surface(cr, from, -sx, -sy);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    double u0 = std::max(0.0, -sx), v0 = std::max(0.0, -sy);
-    double u1 = std::min(sw, b.Width() + 1 - sx), v1 = std::min(sh, b.Height() + 1 - sy);
-    if (u1 <= u0 || v1 <= v0) {
-        cairo_restore(cr);
+    cairo_operator_t op = fMode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER;
+    if (!PaintScaled(cr, from, sx, sy, sw, sh, 0, 0, b.Width() + 1, b.Height() + 1, dest, op))
         return;
-    }
-    cairo_rectangle(cr, u0, v0, u1 - u0, v1 - v0);
-    cairo_set_operator(cr, fMode == B_OP_COPY ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-    cairo_fill(cr);
-    cairo_restore(cr);
     ChangedInView(dest);
 }
 
@@ -511,26 +522,13 @@ void BView::CopyBits(BRect source, BRect dest)
         cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
         cairo_paint(c);
         cairo_destroy(c);
-        cairo_save(cr);
-        cairo_new_path(cr);
-        AddRect(cr, dest);
-        cairo_clip(cr);
-        cairo_translate(cr, dest.left, dest.top);
-        cairo_scale(cr, (dest.Width() + 1) / w, (dest.Height() + 1) / h);
-        cairo_set_source_surface(cr, copy, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         // Only the copied pixels that came from inside the surface are painted, as in the
         // same-size copy below: the destination under a source beyond the edge stays as it was.
+        // In the copy's coordinates the surface's pixels start at -(o.x + sl), -(o.y + st).
         double fromX = o.x + sl, fromY = o.y + st;
-        double u0 = std::max(0.0, -fromX), v0 = std::max(0.0, -fromY);
-        double u1 = std::min((double)w, cairo_image_surface_get_width(surface) - fromX);
-        double v1 = std::min((double)h, cairo_image_surface_get_height(surface) - fromY);
-        if (u1 > u0 && v1 > v0) {
-            cairo_rectangle(cr, u0, v0, u1 - u0, v1 - v0);
-            cairo_fill(cr);
-        }
-        cairo_restore(cr);
+        PaintScaled(cr, copy, 0, 0, (double)w, (double)h, -fromX, -fromY,
+                    cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
+                    dest, CAIRO_OPERATOR_SOURCE);
         cairo_surface_destroy(copy);
         ChangedInView(dest);
         return;
