@@ -18,6 +18,41 @@ inline bool IsLetter(unsigned char c)
     return (c >= 'a' && c <= 'z');
 }
 
+#if defined(__SSE2__)
+
+// The needle's first and last bytes, for testing 16 candidates at once. Or-ing 0x20 into a
+// haystack byte folds its case where the needle's byte is a letter.
+class EndBytes {
+public:
+    explicit EndBytes(const std::string &lower)
+        : fTail(lower.size() - 1)
+    {
+        const unsigned char c0 = static_cast<unsigned char>(lower[0]);
+        const unsigned char cl = static_cast<unsigned char>(lower[fTail]);
+        fFirst = _mm_set1_epi8(char(c0));
+        fLast = _mm_set1_epi8(char(cl));
+        fOrFirst = _mm_set1_epi8(IsLetter(c0) ? 0x20 : 0);
+        fOrLast = _mm_set1_epi8(IsLetter(cl) ? 0x20 : 0);
+    }
+
+    // Bit k is set when the candidate at at + k has both end bytes of the needle; the needle's
+    // last byte is read from at + k + length - 1, so 16 + length - 1 bytes must be readable.
+    unsigned Candidates(const char *at) const
+    {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at + fTail));
+        const __m128i m = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, fOrFirst), fFirst),
+                                        _mm_cmpeq_epi8(_mm_or_si128(b, fOrLast), fLast));
+        return unsigned(_mm_movemask_epi8(m));
+    }
+
+private:
+    size_t fTail;  // the needle's length - 1 (the needle is not empty)
+    __m128i fFirst, fLast, fOrFirst, fOrLast;
+};
+
+#endif
+
 }  // namespace
 
 NoCaseNeedle::NoCaseNeedle(const char *text, size_t length)
@@ -48,18 +83,9 @@ ptrdiff_t NoCaseNeedle::First(const char *hay, size_t length) const
     const size_t candidates = length - n + 1;
     size_t i = 0;
 #if defined(__SSE2__)
-    const unsigned char c0 = static_cast<unsigned char>(fLower[0]);
-    const unsigned char cl = static_cast<unsigned char>(fLower[n - 1]);
-    const __m128i first = _mm_set1_epi8(char(c0));
-    const __m128i last = _mm_set1_epi8(char(cl));
-    const __m128i or0 = _mm_set1_epi8(IsLetter(c0) ? 0x20 : 0);
-    const __m128i orl = _mm_set1_epi8(IsLetter(cl) ? 0x20 : 0);
+    const EndBytes ends(fLower);
     for (; i + 16 <= candidates; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + n - 1));
-        const __m128i m = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, or0), first),
-                                        _mm_cmpeq_epi8(_mm_or_si128(b, orl), last));
-        unsigned bits = unsigned(_mm_movemask_epi8(m));
+        unsigned bits = ends.Candidates(hay + i);
         while (bits != 0) {
             const unsigned k = unsigned(__builtin_ctz(bits));
             if (MatchesAt(hay + i + k))
@@ -82,19 +108,10 @@ ptrdiff_t NoCaseNeedle::Last(const char *hay, size_t length) const
         return -1;
     size_t end = length - n + 1;  // candidates are 0 .. end - 1
 #if defined(__SSE2__)
-    const unsigned char c0 = static_cast<unsigned char>(fLower[0]);
-    const unsigned char cl = static_cast<unsigned char>(fLower[n - 1]);
-    const __m128i first = _mm_set1_epi8(char(c0));
-    const __m128i last = _mm_set1_epi8(char(cl));
-    const __m128i or0 = _mm_set1_epi8(IsLetter(c0) ? 0x20 : 0);
-    const __m128i orl = _mm_set1_epi8(IsLetter(cl) ? 0x20 : 0);
+    const EndBytes ends(fLower);
     while (end >= 16) {
         const size_t i = end - 16;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(hay + i + n - 1));
-        const __m128i m = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, or0), first),
-                                        _mm_cmpeq_epi8(_mm_or_si128(b, orl), last));
-        unsigned bits = unsigned(_mm_movemask_epi8(m));
+        unsigned bits = ends.Candidates(hay + i);
         while (bits != 0) {
             const unsigned k = 31u - unsigned(__builtin_clz(bits));
             if (MatchesAt(hay + i + k))
