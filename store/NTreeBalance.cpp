@@ -11,16 +11,6 @@ using namespace ntree_detail;
 
 namespace {
 
-ntree *AsInner(nnode *node)
-{
-    return static_cast<ntree *>(node);
-}
-
-int32 LeavesOf(const nnode *node)
-{
-    return node ? node->leaves : 0;
-}
-
 // Step 3: every child leaf longer than LEAF_MAX gets a new inner node in its place, with the leaf's
 // first half on the left and the rest in a new leaf on the right; balancing that node splits the
 // halves again while they are too long.

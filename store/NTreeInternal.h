@@ -32,4 +32,16 @@ inline void AdjustLines(nnode *node, int32 delta)
         node->lines += delta;
 }
 
+// The node as an inner node; only for a node known to be one (type != 0).
+inline ntree *AsInner(nnode *node)
+{
+    return static_cast<ntree *>(node);
+}
+
+// A subtree's leaf count, 0 for an absent child.
+inline int32 LeavesOf(const nnode *node)
+{
+    return node ? node->leaves : 0;
+}
+
 }  // namespace ntree_detail

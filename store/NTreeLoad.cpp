@@ -14,16 +14,6 @@ using namespace ntree_detail;
 
 namespace {
 
-ntree *AsInner(nnode *node)
-{
-    return static_cast<ntree *>(node);
-}
-
-int32 LeavesOf(const nnode *node)
-{
-    return node ? node->leaves : 0;
-}
-
 bool Unbalanced(const ntree *node)
 {
     int32 w0 = LeavesOf(node->child[0]);
