@@ -5,11 +5,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "kit/kernel/IdTable.h"
 #include "kit/kernel/OS.h"
 #include "kit/kernel/TimeoutClock.h"
 
@@ -35,25 +34,15 @@ struct Port {
     std::string name;
 };
 
-struct PortRegistry {
-    // Shared for lookups, which every port call makes; exclusive to create and delete.
-    std::shared_mutex mutex;
-    std::unordered_map<port_id, std::shared_ptr<Port>> ports;
-    port_id nextId = 1;
-};
-
-PortRegistry &registry()
+kit_private::IdTable<Port> &registry()
 {
-    static PortRegistry *instance = new PortRegistry;  // outlives threads still using ports
+    static auto *instance = new kit_private::IdTable<Port>;  // outlives threads still using ports
     return *instance;
 }
 
 std::shared_ptr<Port> lookup(port_id id)
 {
-    PortRegistry &r = registry();
-    std::shared_lock<std::shared_mutex> lock(r.mutex);
-    auto it = r.ports.find(id);
-    return it == r.ports.end() ? nullptr : it->second;
+    return registry().Find(id);
 }
 
 // Waits on `cond` until `ready` holds, the port is deleted, or the timeout of flags/timeout ends.
@@ -95,27 +84,14 @@ port_id create_port(int32 capacity, const char *name)
     auto port = std::make_shared<Port>();
     port->capacity = capacity;
     port->name = name != nullptr ? std::string(name).substr(0, B_OS_NAME_LENGTH) : "unnamed port";
-    PortRegistry &r = registry();
-    std::lock_guard<std::shared_mutex> lock(r.mutex);
-    if (r.nextId == INT32_MAX)
-        return B_NO_MORE_PORTS;
-    port_id id = r.nextId++;
-    r.ports.emplace(id, std::move(port));
-    return id;
+    return registry().Add(std::move(port), B_NO_MORE_PORTS);
 }
 
 status_t delete_port(port_id id)
 {
-    std::shared_ptr<Port> port;
-    {
-        PortRegistry &r = registry();
-        std::lock_guard<std::shared_mutex> lock(r.mutex);
-        auto it = r.ports.find(id);
-        if (it == r.ports.end())
-            return B_BAD_PORT_ID;
-        port = std::move(it->second);
-        r.ports.erase(it);
-    }
+    std::shared_ptr<Port> port = registry().Remove(id);
+    if (!port)
+        return B_BAD_PORT_ID;
     std::deque<PortMessage> dropped;
     {
         std::lock_guard<std::mutex> lock(port->mutex);
@@ -131,13 +107,11 @@ port_id find_port(const char *name)
 {
     if (name == nullptr)
         return B_BAD_VALUE;
-    PortRegistry &r = registry();
-    std::shared_lock<std::shared_mutex> lock(r.mutex);
     port_id best = B_NAME_NOT_FOUND;
-    for (auto &entry : r.ports) {
-        if (entry.second->name == name && (best < 0 || entry.first < best))
-            best = entry.first;
-    }
+    registry().ForEach([&](port_id id, const Port &port) {
+        if (port.name == name && (best < 0 || id < best))
+            best = id;
+    });
     return best;
 }
 

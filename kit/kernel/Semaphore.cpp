@@ -6,10 +6,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 
+#include "kit/kernel/IdTable.h"
 #include "kit/kernel/OS.h"
 #include "kit/kernel/TimeoutClock.h"
 
@@ -29,24 +28,16 @@ struct Semaphore {
     std::string name;
 };
 
-struct SemRegistry {
-    std::shared_mutex mutex;  // shared for lookups, exclusive to create and delete
-    std::unordered_map<sem_id, std::shared_ptr<Semaphore>> sems;
-    sem_id nextId = 1;
-};
-
-SemRegistry &registry()
+kit_private::IdTable<Semaphore> &registry()
 {
-    static SemRegistry *instance = new SemRegistry;  // outlives threads still using semaphores
+    // Outlives threads still using semaphores.
+    static auto *instance = new kit_private::IdTable<Semaphore>;
     return *instance;
 }
 
 std::shared_ptr<Semaphore> lookup(sem_id id)
 {
-    SemRegistry &r = registry();
-    std::shared_lock<std::shared_mutex> lock(r.mutex);
-    auto it = r.sems.find(id);
-    return it == r.sems.end() ? nullptr : it->second;
+    return registry().Find(id);
 }
 
 }  // namespace
@@ -58,27 +49,14 @@ sem_id create_sem(int32 count, const char *name)
     auto sem = std::make_shared<Semaphore>();
     sem->count = count;
     sem->name = name != nullptr ? std::string(name).substr(0, B_OS_NAME_LENGTH) : "unnamed sem";
-    SemRegistry &r = registry();
-    std::lock_guard<std::shared_mutex> lock(r.mutex);
-    if (r.nextId == INT32_MAX)
-        return B_NO_MORE_SEMS;
-    sem_id id = r.nextId++;
-    r.sems.emplace(id, std::move(sem));
-    return id;
+    return registry().Add(std::move(sem), B_NO_MORE_SEMS);
 }
 
 status_t delete_sem(sem_id id)
 {
-    std::shared_ptr<Semaphore> sem;
-    {
-        SemRegistry &r = registry();
-        std::lock_guard<std::shared_mutex> lock(r.mutex);
-        auto it = r.sems.find(id);
-        if (it == r.sems.end())
-            return B_BAD_SEM_ID;
-        sem = std::move(it->second);
-        r.sems.erase(it);
-    }
+    std::shared_ptr<Semaphore> sem = registry().Remove(id);
+    if (!sem)
+        return B_BAD_SEM_ID;
     std::lock_guard<std::mutex> lock(sem->mutex);
     sem->deleted = true;
     sem->changed.notify_all();
