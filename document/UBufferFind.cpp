@@ -78,7 +78,9 @@ void Buff::FindCommand(BLooper *win, const char *text, int32 direction, Dispatch
     int32 from, to;
     int32 n;
     // A forward search starts after the cursor and a backward one before it, so repeating a
-    // command steps from match to match; the wrapped search covers the rest once.
+    // command steps from match to match; the wrapped search covers the rest once. A backward
+    // search tries starts up to to - 2, so its wrapped range runs to Size: the last byte of the
+    // text and a match at the cursor itself are found as a forward search finds them.
     if (direction == 1) {
         from = p + 1, to = size - 1;
         n = Find(text, from, to, 1);
@@ -90,7 +92,7 @@ void Buff::FindCommand(BLooper *win, const char *text, int32 direction, Dispatch
         from = 1, to = p + 1;
         n = Find(text, from, to, -1);
         if (n == 0) {
-            from = p + 1, to = size - 1;
+            from = p, to = size;
             n = Find(text, from, to, -1);
         }
     }
@@ -132,7 +134,9 @@ void Buff::FindSelection(BLooper *win)
         return;
     BMessage search(MSG_SET_SEARCH);
     search.AddString(FIELD_TEXT, text);
-    win->PostMessage(&search);
+    // Never waits for room: the document's lock is held, and the window's thread may be waiting
+    // for it. A search text for a full queue is dropped, like a status text.
+    win->TryPostMessage(&search);
 }
 
 void Buff::Replace(BLooper *win, const char *text, DispatchState &st)

@@ -88,11 +88,29 @@ TEST(BlockConcurrentTest, FindWrapsAtBothEnds)
         EXPECT_EQ(h.Pos(Buff::kSelEnd), c.want + 3);
         EXPECT_EQ(h.window->Statuses(), std::vector<std::string>{"Found"});
     }
-    // The only match, found from itself, is found again and again.
-    DocHarness h("xx needle xx", 4);
-    for (int i = 0; i < 2; i++) {
-        h.Send(Msg(CMD_FIND_FORWARD).Str("Text", "needle"));
-        EXPECT_EQ(h.Pos(Buff::kCursor), 4);
+    // The only match, found from itself, is found again and again, in either direction.
+    for (uint32 code : {CMD_FIND_FORWARD, CMD_FIND_BACKWARD}) {
+        SCOPED_TRACE(code);
+        DocHarness h("xx needle xx", 4);
+        for (int i = 0; i < 2; i++) {
+            h.Send(Msg(code).Str("Text", "needle"));
+            EXPECT_EQ(h.Pos(Buff::kCursor), 4);
+        }
+        EXPECT_EQ(h.window->Statuses(), (std::vector<std::string>{"Found", "Found"}));
+    }
+    // The last byte of the text is found backwards as well as forwards.
+    struct Edge { const char *name, *text, *search; int32 cursor; uint32 code; int32 want; } edges[] = {
+        {"backward reaches the last byte", "ab", "B", 1, CMD_FIND_BACKWARD, 2},
+        {"forward reaches the last byte", "ab", "B", 1, CMD_FIND_FORWARD, 2},
+        {"backward from the end reaches the last byte", "ab", "b", 3, CMD_FIND_BACKWARD, 2},
+        {"backward reaches the first byte", "ab", "a", 2, CMD_FIND_BACKWARD, 1},
+    };
+    for (const Edge &e : edges) {
+        SCOPED_TRACE(e.name);
+        DocHarness h(e.text, e.cursor);
+        h.Send(Msg(e.code).Str("Text", e.search));
+        EXPECT_EQ(h.Pos(Buff::kCursor), e.want);
+        EXPECT_EQ(h.window->Statuses(), std::vector<std::string>{"Found"});
     }
 }
 
