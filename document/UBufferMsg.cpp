@@ -139,7 +139,9 @@ void Buff::MessageReceived2(BMessage *message)
 void Buff::ForwardUnknown(BMessage *message, BLooper *win)
 {
     if (win != nullptr) {
-        win->PostMessage(message);
+        // Passed on without waiting for room, as status texts are: the lock is held for the
+        // whole batch, and the window's thread may be waiting for it with its queue full.
+        win->TryPostMessage(message);
         return;
     }
     printf("unknown Buff message..\n");
