@@ -129,12 +129,15 @@ bool Buff::ShellNewline(BLooper *win)
     line[got > 0 ? got : 0] = 0;
     if (line[0] != '$')
         return false;
-    if (reader != 0 && line[1] != 0) {
-        // Refused before anything moves: the running command's output keeps its place.
+    // A lone "$" runs nothing, and a command refused because one runs already changes nothing:
+    // either way the output point stays where a running command's output is landing.
+    if (line[1] == 0)
+        return true;
+    if (reader != 0) {
         MyExec(win, kShellPoint, line + 1);
         return true;
     }
-    if (line[1] != 0 && ePos >= Size() - 1) {
+    if (ePos >= Size() - 1) {
         // The command line ends the text: give it a line end of its own first, so the output
         // starts on the next line instead of running on from the command.
         MoveTo(kScratchPlace, Size() - 1);

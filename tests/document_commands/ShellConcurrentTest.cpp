@@ -235,7 +235,7 @@ TEST(ShellConcurrentTest, TerminateEndsTheCommand)
 
 TEST(ShellConcurrentTest, OneCommandPerDocumentButDocumentsRunTogether)
 {
-    DocHarness first("$ echo ready; exec sleep 100\n$ echo again", 3);
+    DocHarness first("$ echo ready; exec sleep 100\n$ echo again\n$", 3);
     first.ShellMode();
     first.Send(MSG_NEWLINE);
     ASSERT_TRUE(WaitForText(first, kReady));
@@ -247,7 +247,14 @@ TEST(ShellConcurrentTest, OneCommandPerDocumentButDocumentsRunTogether)
     EXPECT_TRUE(first.window->WaitForStatus("Shell already in use"));
     EXPECT_EQ(RunningPid(first), pid);
     // The refused line changed nothing: the running command's output point stayed put.
-    EXPECT_EQ(first.Pos(Buff::kShellPoint), int32(first.Text().find("$ echo again")) + 1);
+    const int32 outputPoint = int32(first.Text().find("$ echo again")) + 1;
+    EXPECT_EQ(first.Pos(Buff::kShellPoint), outputPoint);
+    // Nor does a line holding only "$", which runs nothing.
+    const std::string before = first.Text();
+    first.SetPlace(Buff::kCursor, int32(before.size()) + 1);
+    first.Send(MSG_NEWLINE);
+    EXPECT_EQ(first.Text(), before);
+    EXPECT_EQ(first.Pos(Buff::kShellPoint), outputPoint);
 
     // Another shell document runs its command meanwhile.
     DocHarness second("$ echo two", 3);
