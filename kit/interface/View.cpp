@@ -381,6 +381,18 @@ void BView::GetClippingRegion(BRegion *region) const
     if (!region)
         return;
     *region = VisibleInTarget();
+    // Only the target's own pixels can be drawn: a view larger than its bitmap reaches no further
+    // (the line walk of StrokeLine, for one, is bounded by this region).
+    if (fTarget) {
+        cairo_surface_t *surface = fTarget->DrawingSurface();
+        if (!surface) {
+            region->MakeEmpty();
+            return;
+        }
+        BPoint offset = fTarget->DrawingOffset();
+        region->IntersectWith(BRect(-offset.x, -offset.y, cairo_image_surface_get_width(surface) - 1 - offset.x,
+                                    cairo_image_surface_get_height(surface) - 1 - offset.y));
+    }
     BPoint o = OriginInTarget();
     region->OffsetBy(-o);
 }
@@ -404,7 +416,9 @@ _cairo *BView::Context()
 {
     if (!fTarget)
         return nullptr;
-    if (fCairo && fCairoGeneration == fTarget->SurfaceGeneration())
+    // A context that went into an error state draws nothing ever again: make a new one then.
+    if (fCairo && fCairoGeneration == fTarget->SurfaceGeneration() &&
+        cairo_status((cairo_t *)fCairo) == CAIRO_STATUS_SUCCESS)
         return fCairo;
     DropContext();
     cairo_surface_t *surface = fTarget->DrawingSurface();

@@ -99,6 +99,39 @@ bool PaintScaled(cairo_t *cr, cairo_surface_t *from, double sx, double sy, doubl
     return painted;
 }
 
+// Cuts the segment from (ax, ay) to (bx, by) to the part inside box (Liang-Barsky); false when
+// no part is inside. A segment of one point is kept when the point is inside.
+bool CutToBox(BRect box, double *ax, double *ay, double *bx, double *by)
+{
+    if (!box.IsValid())
+        return false;
+    const double dx = *bx - *ax, dy = *by - *ay;
+    double t0 = 0, t1 = 1;
+    // Each edge: p * t <= q keeps the point at t inside.
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {*ax - box.left, box.right - *ax, *ay - box.top, box.bottom - *ay};
+    for (int i = 0; i < 4; i++) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    const double sx = *ax, sy = *ay;
+    *ax = sx + t0 * dx;
+    *ay = sy + t0 * dy;
+    *bx = sx + t1 * dx;
+    *by = sy + t1 * dy;
+    return true;
+}
+
 // Line ends are limited to this many pixels from the origin: far beyond any surface, and small
 // enough that the differences of two ends cannot overflow.
 constexpr double kFarAway = 1 << 30;
@@ -265,13 +298,20 @@ void BView::StrokeLine(BPoint start, BPoint end, pattern p)
     long dx = x1 - x0, dy = y1 - y0;
     cairo_new_path(cr);
     if (fPenSize > 1.5f) {
-        cairo_save(cr);
-        cairo_set_line_width(cr, fPenSize);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
-        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
-        cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
-        cairo_stroke(cr);
-        cairo_restore(cr);
+        // Cairo's paths would wrap for ends millions of pixels away, so the line is first cut to
+        // the clipping's frame widened by the pen: the pixels it paints there stay the same.
+        BRegion clip;
+        GetClippingRegion(&clip);
+        double ax = x0 + 0.5, ay = y0 + 0.5, bx = x1 + 0.5, by = y1 + 0.5;
+        if (CutToBox(clip.Frame().InsetByCopy(-(fPenSize + 1), -(fPenSize + 1)), &ax, &ay, &bx, &by)) {
+            cairo_save(cr);
+            cairo_set_line_width(cr, fPenSize);
+            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+            cairo_move_to(cr, ax, ay);
+            cairo_line_to(cr, bx, by);
+            cairo_stroke(cr);
+            cairo_restore(cr);
+        }
     } else if (dx == 0 || dy == 0) {
         AddRect(cr, BRect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)));
         cairo_fill(cr);
@@ -513,22 +553,34 @@ void BView::CopyBits(BRect source, BRect dest)
     long dl = std::lround(dest.left), dt = std::lround(dest.top);
     long w = std::lround(source.right) - sl + 1, h = std::lround(source.bottom) - st + 1;
     if (std::lround(dest.right) - dl + 1 != w || std::lround(dest.bottom) - dt + 1 != h) {
-        // Different sizes: scale through a copy of the source pixels.
+        // Different sizes: scale through a copy of the source pixels. Only the part of the source
+        // that lies inside the surface is copied (so the copy is never larger than the surface),
+        // and only that part is painted, as in the same-size copy below: the destination under a
+        // source beyond the edge stays as it was.
         cairo_surface_t *surface = fTarget->DrawingSurface();
-        BPoint o = ConvertToTarget(BPoint(0, 0)) + fTarget->DrawingOffset();
-        cairo_surface_t *copy = cairo_image_surface_create(cairo_image_surface_get_format(surface), w, h);
+        BPoint o = OriginInTarget() + fTarget->DrawingOffset();
+        const long fromX = std::lround(o.x) + sl, fromY = std::lround(o.y) + st;
+        // The surface's pixels in source coordinates (0, 0 is the source's top left).
+        const long cx0 = std::max(0L, -fromX), cy0 = std::max(0L, -fromY);
+        const long cx1 = std::min(w, (long)cairo_image_surface_get_width(surface) - fromX);
+        const long cy1 = std::min(h, (long)cairo_image_surface_get_height(surface) - fromY);
+        if (cx1 <= cx0 || cy1 <= cy0)
+            return;
+        cairo_surface_t *copy =
+            cairo_image_surface_create(cairo_image_surface_get_format(surface), cx1 - cx0, cy1 - cy0);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            // A source in error would put the view's drawing context in error for good.
+            cairo_surface_destroy(copy);
+            return;
+        }
         cairo_t *c = cairo_create(copy);
-        cairo_set_source_surface(c, surface, -(o.x + sl), -(o.y + st));
+        cairo_set_source_surface(c, surface, -(double)(fromX + cx0), -(double)(fromY + cy0));
         cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);
         cairo_paint(c);
         cairo_destroy(c);
-        // Only the copied pixels that came from inside the surface are painted, as in the
-        // same-size copy below: the destination under a source beyond the edge stays as it was.
-        // In the copy's coordinates the surface's pixels start at -(o.x + sl), -(o.y + st).
-        double fromX = o.x + sl, fromY = o.y + st;
-        PaintScaled(cr, copy, 0, 0, (double)w, (double)h, -fromX, -fromY,
-                    cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface),
-                    dest, CAIRO_OPERATOR_SOURCE);
+        // The copy holds source pixels cx0 .. cx1 - 1 (and cy0 .. cy1 - 1) from its own (0, 0).
+        PaintScaled(cr, copy, -(double)cx0, -(double)cy0, (double)w, (double)h, 0, 0, (double)(cx1 - cx0),
+                    (double)(cy1 - cy0), dest, CAIRO_OPERATOR_SOURCE);
         cairo_surface_destroy(copy);
         ChangedInView(dest);
         return;

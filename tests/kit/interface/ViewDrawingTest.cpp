@@ -265,6 +265,18 @@ TEST(CopyBits, DifferentSizesScale)
     EXPECT_EQ(c.Picture(), Pic({"..######", "########", "########", "########", "####....", "####...."}));
 }
 
+TEST(CopyBits, ScalingASourceFarLargerThanTheSurface)
+{
+    // 80000 source pixels onto 10000: destination pixel x shows a source pixel near 8x + 4, so only
+    // the first destination pixel of the row samples the canvas. The view keeps drawing afterwards.
+    Canvas c(8, 6);
+    c.view->FillRect(BRect(2, 0, 6, 0));
+    c.view->CopyBits(BRect(0, 0, 79999, 0), BRect(0, 2, 9999, 2));
+    EXPECT_EQ(c.Picture(), Pic({"..#####.", "........", "#.......", "........", "........", "........"}));
+    c.view->FillRect(BRect(7, 5, 7, 5));
+    EXPECT_EQ(c.Picture(), Pic({"..#####.", "........", "#.......", "........", "........", ".......#"}));
+}
+
 // --- DrawBitmap -------------------------------------------------------------------------------
 
 TEST(DrawBitmap, CopiesTheSourceRectAtItsOffset)
@@ -464,6 +476,13 @@ TEST(ChildView, ViewsFarLargerThanTheBitmapDrawIntoIt)
     away->SetHighColor(Canvas::kPen);
     away->FillRect(BRect(1e7f + 3, 1e7f + 4, 1e7f + 3, 1e7f + 4));
     EXPECT_EQ(c.Picture(), Pic({"......", "......", ".#....", "......", "...#..", "......"}));
+
+    // What they can reach is the bitmap's pixels, in their own coordinates.
+    BRegion reach;
+    huge->GetClippingRegion(&reach);
+    EXPECT_EQ(reach.Frame(), BRect(0, 0, 5, 5));
+    away->GetClippingRegion(&reach);
+    EXPECT_EQ(reach.Frame(), BRect(1e7f, 1e7f, 1e7f + 5, 1e7f + 5));
 }
 
 }  // namespace
@@ -484,15 +503,31 @@ TEST(StrokeLine, FarEndsPaintTheVisiblePartOnly)
         {BPoint(-30, 30), BPoint(-2, 60)},  // passes by without touching
     };
     const float kShift = 100;
-    for (const Far &l : lines) {
-        Canvas small(8, 6);
-        small.view->StrokeLine(l.from, l.to);
-        Canvas big(208, 206);
-        big.view->StrokeLine(l.from + BPoint(kShift, kShift), l.to + BPoint(kShift, kShift));
-        for (int y = 0; y < 6; y++)
-            for (int x = 0; x < 8; x++)
-                ASSERT_EQ(small.bitmap.PixelAt(x, y), big.bitmap.PixelAt(x + 100, y + 100))
-                    << x << "," << y << "\n" << small.Picture();
+    for (float pen : {1.0f, 3.0f}) {
+        for (const Far &l : lines) {
+            Canvas small(8, 6);
+            small.view->SetPenSize(pen);
+            small.view->StrokeLine(l.from, l.to);
+            Canvas big(208, 206);
+            big.view->SetPenSize(pen);
+            big.view->StrokeLine(l.from + BPoint(kShift, kShift), l.to + BPoint(kShift, kShift));
+            for (int y = 0; y < 6; y++)
+                for (int x = 0; x < 8; x++)
+                    ASSERT_EQ(small.bitmap.PixelAt(x, y), big.bitmap.PixelAt(x + 100, y + 100))
+                        << "pen " << pen << " at " << x << "," << y << "\n" << small.Picture();
+        }
+    }
+
+    // A thick line 2^24 pixels to the right lies beyond what cairo's fixed-point paths hold: it
+    // must not come back around onto the canvas.
+    {
+        Canvas c(8, 6);
+        c.view->SetPenSize(3);
+        c.view->StrokeLine(BPoint(16777218.0f, 2), BPoint(16777222.0f, 2));
+        c.view->StrokeLine(BPoint(-16777214.0f, 4), BPoint(-16777210.0f, 4));
+        EXPECT_EQ(c.Picture(), Pic({"........", "........", "........", "........", "........", "........"}));
+        c.view->StrokeLine(BPoint(-4e9f, 2), BPoint(4e9f, 2));
+        EXPECT_EQ(c.Picture(), Pic({"........", "########", "########", "########", "........", "........"}));
     }
 
     // Ends millions of pixels away: the loop walks only the visible steps.
