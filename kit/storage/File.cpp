@@ -102,12 +102,22 @@ status_t BFile::SetTo(const char *path, uint32 openMode)
         Unset();
         return fStatus = B_BAD_VALUE;
     }
-    // A folder can be "opened" read-only by open(2); a FIFO opened without O_NONBLOCK would wait
-    // for a writer. Both are refused after the non-blocking open.
+    // Only a regular file is opened at all: opening a device may act on it by itself (a serial
+    // line resets what hangs on it, a tape rewinds), a FIFO opened without O_NONBLOCK would wait
+    // for a writer, and a folder can be "opened" read-only by open(2). An exclusive create never
+    // opens an existing node, and open(2) answers "exists" for it.
+    struct stat st;
+    bool exclusive = (openMode & (B_CREATE_FILE | B_FAIL_IF_EXISTS)) ==
+                     (B_CREATE_FILE | B_FAIL_IF_EXISTS);
+    if (!exclusive && path != nullptr && path[0] != '\0' && stat(path, &st) == 0 &&
+        !S_ISREG(st.st_mode)) {
+        Unset();
+        return fStatus = S_ISDIR(st.st_mode) ? B_IS_A_DIRECTORY : B_BAD_TYPE;
+    }
+    // The node may have been swapped since: it is checked again once open, without blocking.
     status_t status = OpenNode(path, static_cast<int>(openMode));
     if (status != B_OK)
         return status;
-    struct stat st;
     if (fPathOnly || fstat(fFd, &st) != 0) {
         status = fPathOnly ? B_PERMISSION_DENIED : status_from_errno(errno);
         Unset();

@@ -2,8 +2,9 @@
 // BFile: a regular file opened for reading and/or writing.
 //
 // Only regular files open: a folder answers B_IS_A_DIRECTORY and a FIFO, socket or device
-// B_BAD_TYPE from InitCheck, without blocking (the node is opened with O_NONBLOCK and checked
-// before any read), so none of them can be read as a document. Read and Write carry on through
+// B_BAD_TYPE from InitCheck, without being opened (opening a device can act on it), so none of
+// them can be read as a document; a node swapped in between the check and the open is refused
+// after a non-blocking open, before any read. Read and Write carry on through
 // interrupted and short transfers; a Write that stops early (a full disk) answers the number of
 // bytes it did write, so a caller comparing that with its request sees the failure, and a
 // negative status when nothing was written. Errors are the status_from_errno codes.

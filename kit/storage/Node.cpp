@@ -100,7 +100,9 @@ status_t BNode::OpenNode(const char *path, int flags)
         return fStatus = B_BAD_VALUE;
     int fd;
     do {
-        fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+        // O_NOCTTY: a program without a controlling terminal (one started in a session of
+        // its own) would otherwise take a terminal named here as its own.
+        fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno == EACCES && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT)) {
         // A node that may not be read can still carry attributes: keep a path descriptor and

@@ -8,8 +8,9 @@
 // B_UNSUPPORTED_ATTRIBUTES and leaves the node untouched; a missing attribute answers
 // B_ENTRY_NOT_FOUND.
 //
-// A node is opened without blocking (a FIFO or a device never hangs the caller). A BNode belongs
-// to one thread at a time.
+// A node is opened without blocking (a FIFO or a device never hangs the caller), and a terminal
+// opened as a node never becomes the program's controlling terminal. A BNode belongs to one
+// thread at a time.
 
 #include <sys/types.h>
 
@@ -59,7 +60,7 @@ public:
     int FileDescriptor() const { return fFd; }
 
 protected:
-    // Opens path with the given open(2) flags (O_NONBLOCK and O_CLOEXEC are added).
+    // Opens path with the given open(2) flags (O_NONBLOCK, O_NOCTTY and O_CLOEXEC are added).
     status_t OpenNode(const char *path, int flags);
     void SetStatus(status_t status) { fStatus = status; }
 

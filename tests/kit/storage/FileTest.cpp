@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <string>
 
@@ -156,6 +160,129 @@ TEST(FileTest, NodesThatAreNotRegularFilesAreRefused)
     // A FIFO opened for writing without a reader is refused too, by the OS, at once.
     BFile writer((dir / "fifo").c_str(), B_WRITE_ONLY);
     EXPECT_NE(writer.InitCheck(), B_OK);
+}
+
+// Counts the opens of one node at a time (inotify reports every open).
+class OpenWatch {
+public:
+    OpenWatch() : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch()
+    {
+        if (fFd >= 0)
+            close(fFd);
+    }
+    bool Ready() const { return fFd >= 0; }
+    // Starts watching path (and stops watching the node before it).
+    bool Watch(const std::string &path)
+    {
+        if (fWatch >= 0)
+            inotify_rm_watch(fFd, fWatch);
+        Opens();
+        fWatch = inotify_add_watch(fFd, path.c_str(), IN_OPEN);
+        return fWatch >= 0;
+    }
+    // The opens of the watched node since the last call.
+    int Opens()
+    {
+        int opens = 0;
+        alignas(struct inotify_event) char buffer[4096];
+        for (;;) {
+            ssize_t got = read(fFd, buffer, sizeof buffer);
+            if (got <= 0)
+                return opens;
+            for (ssize_t at = 0; at < got;) {
+                auto *event = reinterpret_cast<struct inotify_event *>(buffer + at);
+                if ((event->mask & IN_OPEN) != 0 && event->wd == fWatch)
+                    opens++;
+                at += static_cast<ssize_t>(sizeof *event + event->len);
+            }
+        }
+    }
+
+private:
+    int fFd;
+    int fWatch = -1;
+};
+
+// Opening a device can act on it by itself (a serial line resets what hangs on it, a tape
+// rewinds): a node that is not a regular file is refused without being opened at all.
+TEST(FileTest, NodesThatAreNotRegularFilesAreNeverOpened)
+{
+    OpenWatch watch;
+    if (!watch.Ready())
+        GTEST_SKIP() << "NOT TESTED: no inotify instance to be had on this machine";
+    TempDir dir;
+    std::string plain = dir.Write("plain", "x");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+    {
+        ASSERT_TRUE(watch.Watch(plain));
+        BFile file(plain.c_str(), B_READ_ONLY);
+        ASSERT_EQ(file.InitCheck(), B_OK);
+        ASSERT_EQ(watch.Opens(), 1) << "the watch does not see opens";
+    }
+    struct Case {
+        std::string path;
+        uint32 mode;
+        status_t status;
+    } cases[] = {
+        {dir / "fifo", B_READ_ONLY, B_BAD_TYPE},
+        {dir / "fifo", B_WRITE_ONLY | B_ERASE_FILE, B_BAD_TYPE},
+        {dir / "fifo", B_READ_WRITE | B_CREATE_FILE, B_BAD_TYPE},
+        {dir / "sub", B_READ_ONLY, B_IS_A_DIRECTORY},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path + " " + std::to_string(c.mode));
+        ASSERT_TRUE(watch.Watch(c.path));
+        BFile file(c.path.c_str(), c.mode);
+        EXPECT_EQ(file.InitCheck(), c.status);
+        EXPECT_EQ(watch.Opens(), 0) << "the node was opened";
+    }
+    // Creating exclusively never opens an existing node either; it stays "exists".
+    BFile exclusive((dir / "fifo").c_str(), B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+    EXPECT_EQ(exclusive.InitCheck(), B_FILE_EXISTS);
+}
+
+// A program started in a session of its own (as the kit starts programs) has no controlling
+// terminal; opening a terminal's device as a node or a file must not make it one, or the
+// program would be hung up with that terminal. Run in a child: 0 when all is well.
+int open_a_terminal_in_a_new_session(const char *terminal)
+{
+    if (setsid() < 0)
+        return 10;
+    {
+        BNode node(terminal);
+        if (node.InitCheck() != B_OK)
+            return 11;
+        BFile file(terminal, B_READ_WRITE);
+        if (file.InitCheck() != B_BAD_TYPE)
+            return 12;
+    }
+    int tty = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+    if (tty >= 0)
+        return 13;  // the terminal became the controlling terminal
+    return 0;
+}
+
+TEST(FileTest, ATerminalNeverBecomesTheControllingTerminal)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname(master) == nullptr) {
+        if (master >= 0)
+            close(master);
+        GTEST_SKIP() << "NOT TESTED: this machine gives no pseudo-terminal";
+    }
+    std::string terminal = ptsname(master);
+    fflush(nullptr);
+    pid_t child = fork();
+    if (child == 0)
+        _exit(open_a_terminal_in_a_new_session(terminal.c_str()));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no session; 11, 12: the opens failed; 13: the "
+                                         "terminal became the controlling terminal";
 }
 
 TEST(FileTest, UnreachableFiles)
