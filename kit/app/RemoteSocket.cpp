@@ -279,26 +279,26 @@ bool strip_pointer_fields(BMessage *message, int depth)
         std::string copy = name;
         message->RemoveName(copy.c_str());
     }
-    // Nested messages: rebuilt without their pointers, in the same order.
+    // Nested messages: each item replaced in place by its copy without pointers, so that the
+    // fields and their items keep their order.
     std::vector<std::string> nested;
     int32 count;
     type_code type;
     for (int32 i = 0; message->GetInfo(B_MESSAGE_TYPE, i, &name, &type, &count) == B_OK; i++)
         nested.push_back(name);
     for (const std::string &field : nested) {
-        std::vector<BMessage> items;
-        BMessage item;
-        for (int32 k = 0; message->FindMessage(field.c_str(), k, &item) == B_OK; k++) {
-            if (!strip_pointer_fields(&item, depth + 1))
+        if (message->GetInfo(field.c_str(), &type, &count) != B_OK)
+            return false;
+        for (int32 k = 0; k < count; k++) {
+            BMessage item;
+            std::vector<char> bytes;
+            // An item that does not unflatten makes the whole message refused.
+            if (message->FindMessage(field.c_str(), k, &item) != B_OK ||
+                !strip_pointer_fields(&item, depth + 1) || item.Flatten(&bytes) != B_OK ||
+                message->ReplaceData(field.c_str(), B_MESSAGE_TYPE, k, bytes.data(),
+                                     static_cast<ssize_t>(bytes.size())) != B_OK)
                 return false;
-            items.push_back(item);
         }
-        message->GetInfo(field.c_str(), &type, &count);
-        if (static_cast<int32>(items.size()) != count)
-            return false;  // an item that does not unflatten
-        message->RemoveName(field.c_str());
-        for (const BMessage &clean : items)
-            message->AddMessage(field.c_str(), &clean);
     }
     return true;
 }

@@ -262,6 +262,33 @@ TEST(StripPointerFieldsTest, ReachesTheDeepestAllowedLevelAndRefusesDeeper)
     EXPECT_FALSE(kit_private::strip_pointer_fields(&tooDeep));
 }
 
+TEST(StripPointerFieldsTest, TheOtherFieldsKeepTheirOrder)
+{
+    int local = 0;
+    BMessage inner('INNR');
+    inner.AddPointer("OWin", &local);
+    inner.AddInt32("Line", 3);
+    BMessage message('TEST');
+    message.AddMessage("Inner", &inner);
+    message.AddInt32("Pos", 5);
+    message.AddPointer("Buff", &local);
+    message.AddMessage("More", &inner);
+    message.AddMessage("More", &inner);
+    message.AddString("Text", "x");
+    ASSERT_TRUE(kit_private::strip_pointer_fields(&message));
+    std::vector<std::string> names;
+    const char *name;
+    for (int32 i = 0; message.GetInfo(B_ANY_TYPE, i, &name, nullptr) == B_OK; i++)
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Inner", "Pos", "More", "Text"}));
+    for (int32 k = 0; k < 2; k++) {
+        BMessage item;
+        ASSERT_EQ(message.FindMessage("More", k, &item), B_OK);
+        EXPECT_FALSE(item.HasPointer("OWin"));
+        EXPECT_TRUE(item.HasInt32("Line"));
+    }
+}
+
 TEST_F(RemoteMessagingTest, InvalidOnceTheReceiverQuits)
 {
     auto peer = StartPeer();
