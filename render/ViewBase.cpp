@@ -22,6 +22,53 @@ constexpr int32 kMassageBuffer = 1024;
 constexpr int32 kColumnBytes = 200;
 // Place gives up after this many probes (a text of 2^31 bytes needs 32).
 constexpr int32 kMaxProbes = 50;
+// The longest UTF-8 character has three bytes after its lead.
+constexpr int32 kMaxTrail = 3;
+
+// How many bytes at the end of text[0, n) begin a UTF-8 character whose bytes run on past n;
+// text[n, avail) holds the bytes that follow. A character counts when the font would draw it as
+// one: a lead byte followed by all its continuation bytes, making a valid code point. Anything
+// else is drawn one replacement glyph per byte, and every gap between those bytes is a place of
+// its own. Measuring text cut inside a character would measure a replacement glyph instead of the
+// character, wider or narrower than the whole: such a cut is a place inside a character.
+int32 CutCharacter(const char *text, int32 n, int32 avail)
+{
+    for (int32 back = 1; back <= kMaxTrail && back <= n; back++) {
+        const uint8 c = (uint8)text[n - back];
+        if ((c & 0xC0) == 0x80)
+            continue;  // a continuation byte: the lead lies further back
+        int32 need;
+        uint32 cp, min;
+        if (c >= 0xC2 && c <= 0xDF) {
+            need = 1;
+            cp = c & 0x1F;
+            min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2;
+            cp = c & 0x0F;
+            min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3;
+            cp = c & 0x07;
+            min = 0x10000;
+        } else {
+            return 0;  // ASCII or a byte that leads nothing
+        }
+        const int32 start = n - back;
+        if (need < back || start + need >= avail)
+            return 0;  // the character ends before n, or the text ends inside it
+        for (int32 i = 1; i <= need; i++) {
+            const uint8 t = (uint8)text[start + i];
+            if ((t & 0xC0) != 0x80)
+                return 0;
+            cp = cp << 6 | (t & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return 0;
+        return back;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -136,10 +183,17 @@ void ViewBase::LocTxt(float &x, float &y, int32 pos)
         return;
     if (n > kLocateBytes)
         n = kLocateBytes;
+    // A few bytes more than are measured, to tell whether pos stands inside a character.
     char fetched[kFetchBuffer];
-    n = tree->Fetch(fetched, n, start);
+    int32 ahead = tree->len - (start + n);
+    ahead = ahead < 0 ? 0 : ahead > kMaxTrail ? kMaxTrail : ahead;
+    const int32 got = tree->Fetch(fetched, n + ahead, start);
+    if (got < n)
+        n = got;
     if (n <= 0)
         return;
+    // A place inside a character locates where the character begins.
+    n -= CutCharacter(fetched, n, got);
     if (mode == VIEW_CPP_TEXT) {
         char massaged[kMassageBuffer];
         int32 m = MassageTxt(fetched, n, massaged);
@@ -199,7 +253,8 @@ int32 ViewBase::Place(float x, float y)
     bool lastMeasured = true;
     int32 probes = 0;
     while (hi > lo) {
-        int32 mid = (lo + hi) >> 1;
+        // (lo + hi) / 2 without the sum, which overflows in a text over 1 GB.
+        int32 mid = lo + ((hi - lo) >> 1);
         if (mid == previous)
             hi--;  // only when hi is lo + 1: the search has converged on lo
         float mx = 0, my;
@@ -243,5 +298,15 @@ int32 ViewBase::Place(float x, float y)
     }
     if (result > tree->len - 1)
         result = tree->len - 1;
+    if (text && result > 0) {
+        // A place inside a character shares the x of the character's start (LocTxt): answer
+        // the start, so that a click never splits a character.
+        const int32 from = result > kMaxTrail ? result - kMaxTrail : 0;
+        char around[2 * kMaxTrail];
+        const int32 to = tree->len - result < kMaxTrail ? tree->len : result + kMaxTrail;
+        const int32 got = tree->Fetch(around, to - from, from);
+        if (got >= result - from)
+            result -= CutCharacter(around, result - from, got);
+    }
     return result;
 }

@@ -48,11 +48,12 @@ public:
     void Draw(BRect rect, float originX, float originY);
 
     // The caret point of pos in document coordinates: the left edge of its cell and the top of its
-    // line band.
+    // line band. In the text modes a place inside a UTF-8 character locates where it begins.
     void Locate(float &x, float &y, int32 pos);
     // The status bar's column and 0-based line of pos, in every mode.
     void Locate2(int32 &column, int32 &line, int32 pos);
-    // The byte position nearest the point (document coordinates), by a binary search of Locate.
+    // The byte position nearest the point (document coordinates), by a binary search of Locate;
+    // in the text modes never a place inside a UTF-8 character.
     int32 Place(float x, float y);
 
     // Sets the target view's high colour.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "store/NTree.h"
+#include "support/HugeText.h"
 #include "support/RenderCanvas.h"
 
 namespace {
@@ -245,6 +248,85 @@ TEST(LayoutTest, PlaceOutsideCharacters)
         };
         for (const auto &c : cases)
             EXPECT_EQ(vb.Place(c.x, c.y), c.pos) << c.what;
+    }
+}
+
+// Characters of one to four bytes, and bytes that form no character (the font draws one
+// replacement glyph for each): a lead before ASCII, a stray continuation byte, an overlong form,
+// and a character cut off by the line break.
+const std::vector<std::string> kGlyphs = {
+    "h", "\xC3\xA9", "!", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "z", "\xC3", "q", "\xA9",
+    "\xE0", "\x80", "\x80", "k", "\xE2", "\x82",
+};
+
+TEST(LayoutTest, PlacesInsideUtf8CharactersBelongToTheCharacter)
+{
+    std::string line;
+    std::vector<int32> starts;  // byte offset of each glyph's first byte, and the line's end
+    for (const std::string &g : kGlyphs) {
+        starts.push_back((int32)line.size());
+        line += g;
+    }
+    starts.push_back((int32)line.size());
+    const std::string text = "first\n" + line;
+    auto doc = MakeDoc(text);
+    Canvas canvas(400, 100);
+    const float lh = canvas.lineHeight;
+    for (int32 mode : {VIEW_VANILLA, VIEW_CPP_TEXT}) {
+        SCOPED_TRACE(mode);
+        ViewBase &vb = canvas.Aim(doc.get(), mode);
+        // Every place at or inside glyph g locates at the glyph's start, measured whole glyphs.
+        std::vector<float> edges;
+        for (size_t g = 0; g + 1 < starts.size(); g++) {
+            const float edge = 4 + canvas.view->StringWidth(line.data(), starts[g]);
+            edges.push_back(edge);
+            for (int32 b = starts[g]; b < starts[g + 1]; b++) {
+                float x, y;
+                vb.Locate(x, y, PosOf(text, 1, b));
+                EXPECT_FLOAT_EQ(x, edge) << "byte " << b;
+                EXPECT_FLOAT_EQ(y, lh);
+            }
+        }
+        edges.push_back(4 + canvas.view->StringWidth(line.data(), (int32)line.size()));
+        for (size_t g = 0; g + 1 < edges.size(); g++)
+            ASSERT_GT(edges[g + 1], edges[g]) << "glyph " << g << " has no width";
+
+        // A click anywhere on the line answers the glyph edge nearest to it, never a place
+        // inside a character; every edge can be clicked.
+        for (float x = 0; x < edges.back() + 10; x += 0.5f) {
+            const int32 pos = vb.Place(x, 1.5f * lh);
+            const auto at = std::find(starts.begin(), starts.end(), pos - PosOf(text, 1, 0));
+            ASSERT_NE(at, starts.end()) << "x " << x << " gives byte " << pos - PosOf(text, 1, 0);
+            const float got = edges[at - starts.begin()];
+            for (float edge : edges)
+                EXPECT_LE(std::abs(got - x), std::abs(edge - x) + 0.01f) << "x " << x;
+        }
+        for (size_t g = 0; g < starts.size(); g++)
+            EXPECT_EQ(vb.Place(edges[g], 1.5f * lh), PosOf(text, 1, starts[g])) << "edge " << g;
+    }
+}
+
+TEST(LayoutTest, PlaceInATextOfTwoGigabytes)
+{
+    // The binary search over positions must not overflow where lo + hi exceeds 2^31.
+    auto doc = MakeDoc("");
+    HugeText huge;
+    Canvas canvas(200, 100);
+    const int32 lastLine = (huge.len - 1) / HugeText::kLine * HugeText::kLine;
+    for (int32 mode : {VIEW_VANILLA, VIEW_CPP_TEXT}) {
+        SCOPED_TRACE(mode);
+        ViewBase &vb = canvas.Aim(doc.get(), mode);
+        vb.tree = &huge;
+        // Places within the first 250 bytes of their lines, where every place has an x of its own.
+        const int32 middle = lastLine / 2 / HugeText::kLine * HugeText::kLine;
+        for (int32 pos : {1, 2, 100, HugeText::kLine + 1, middle + 7, middle + 250, lastLine + 1,
+                          lastLine + 50}) {
+            float x, y;
+            vb.Locate(x, y, pos);
+            EXPECT_FLOAT_EQ(y, (float)((pos - 1) / HugeText::kLine) * canvas.lineHeight) << pos;
+            EXPECT_EQ(vb.Place(x, y + canvas.lineHeight / 2), pos);
+        }
+        EXPECT_EQ(vb.Place(0, 1e9f), huge.len - 1) << "below the last line";
     }
 }
 
