@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -126,22 +127,35 @@ TEST(HexRenderTest, BandsAndDividingLines)
 
 TEST(HexRenderTest, CaretCellMatchesTheDigits)
 {
-    // The caret before byte 9 stands one pixel left of the digits of that byte on row 1.
-    std::string text(16, 'z');
+    // The caret point of every place is the left edge of its byte's digits, on its byte's row:
+    // the caret before byte 9 (counted from 0) stands at X1 + 3 + 2.5W on row 1.
+    std::string text;
+    for (int i = 0; i < 20; i++)
+        text += (char)('a' + i);
     auto doc = MakeDoc(text);
     Canvas canvas(400, 60);
     const Columns col(canvas.view->StringWidth("W"));
     ViewBase &vb = canvas.Aim(doc.get(), VIEW_HEX_DUMP);
     float x, y;
-    vb.Locate(x, y, 9);
-    EXPECT_FLOAT_EQ(x, col.Digits(0));
+    vb.Locate(x, y, 10);
+    EXPECT_FLOAT_EQ(x, col.Digits(1));
     EXPECT_FLOAT_EQ(y, canvas.lineHeight);
     canvas.DrawAll();
-    bool found = false;
-    for (const view_trace_op &op : canvas.Strings())
-        if (op.text == "7A" && op.from.y == 2 * canvas.lineHeight && op.from.x == x)
-            found = true;
-    EXPECT_TRUE(found);
+    const std::vector<view_trace_op> strings = canvas.Strings();
+    for (int32 pos = 1; pos <= (int32)text.size(); pos++) {
+        SCOPED_TRACE(pos);
+        vb.Locate(x, y, pos);
+        char digits[3];
+        snprintf(digits, sizeof digits, "%02X", (unsigned)(uint8)text[pos - 1]);
+        int32 found = 0;
+        for (const view_trace_op &op : strings)
+            if (op.text == digits) {
+                found++;
+                EXPECT_FLOAT_EQ(op.from.x, x);
+                EXPECT_FLOAT_EQ(op.from.y, y + canvas.lineHeight);  // the row's baseline
+            }
+        EXPECT_EQ(found, 1);
+    }
 }
 
 }  // namespace
