@@ -5,7 +5,7 @@
 #   sources yet becomes a header-only (INTERFACE) library. Headers are included from the
 #   repository root, as "kit/app/Message.h" or "store/NTree.h".
 #
-# ondle_test(name [DEPS lib...] [RESOURCES_OF target])
+# ondle_test(name [DEPS lib...])
 #   The tests of the calling folder of tests/: *ConcurrentTest.cpp files form the binary
 #   <name>_concurrent_tests, labelled "concurrent" (run again under ThreadSanitizer); all other
 #   *.cpp form <name>_tests. Files under support/ are linked into both.
