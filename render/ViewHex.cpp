@@ -45,18 +45,20 @@ void ViewBase::DrawHex(BRect rect, float ox, float oy)
             target->StrokeLine(BPoint(x2, Y), BPoint(x2, bottom), B_SOLID_HIGH);
         }
         if (r >= 0) {
-            // Offsets above 2^31 cannot occur: the text length is a 32-bit count.
-            const int32 offset = 8 * r;
-            char label[16];
-            snprintf(label, sizeof label, "%X", (unsigned)offset);
+            // The rows below the end of a text near 2 GB are labelled past 2^31.
+            const int64 offset = 8 * (int64)r;
+            char label[24];
+            snprintf(label, sizeof label, "%llX", (unsigned long long)offset);
             target->DrawString(label, BPoint(x1 - 2 - target->StringWidth(label), Y));
             char bytes[8];
-            int32 got = tree->Fetch(bytes, 8, offset + 1);
-            int32 k = n - offset;
+            int64 k = n - offset;
             if (k > 8)
                 k = 8;
-            if (k > got)
-                k = got;
+            if (k > 0) {
+                const int32 got = tree->Fetch(bytes, (int32)k, (int32)(offset + 1));
+                if (k > got)
+                    k = got;
+            }
             for (int32 i = 0; i < k; i++) {
                 char digits[4];
                 snprintf(digits, sizeof digits, "%02X", (unsigned)(uint8)bytes[i]);

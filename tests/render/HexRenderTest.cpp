@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HugeText.h"
 #include "support/RenderCanvas.h"
 
 namespace {
@@ -99,6 +100,31 @@ TEST(HexRenderTest, OnlyRowsMeetingTheRectangleAreDrawn)
             EXPECT_FLOAT_EQ(op.from.y, (labels.size() - 1) * lh);
         }
     EXPECT_EQ(labels, (std::vector<std::string>{"48", "50", "58"}));
+}
+
+TEST(HexRenderTest, LabelsPastTwoGigabytes)
+{
+    // The last row of a text of 2^31 - 4 bytes, and the row below it, labelled 2^31.
+    auto doc = MakeDoc("");
+    HugeText huge;
+    Canvas canvas(400, 100);
+    const float lh = canvas.lineHeight;
+    const Columns col(canvas.view->StringWidth("W"));
+    ViewBase &vb = canvas.Aim(doc.get(), VIEW_HEX_DUMP);
+    vb.tree = &huge;
+    // Shown from row 2^28 (an origin exact in single precision), one row high: the row above it,
+    // the last of the text, and row 2^28, the first below it.
+    canvas.DrawRect(BRect(0, 0, 399, lh - 1), 0, (float)(1 << 28) * lh);
+    std::vector<std::string> labels, digits;
+    for (const view_trace_op &op : canvas.Strings()) {
+        if (op.from.x < col.x1)
+            labels.push_back(op.text);
+        else if (op.from.x < col.x2)
+            digits.push_back(op.text);
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"7FFFFFF8", "80000000"}));
+    // The last row holds the text's last four bytes, all of them letters.
+    EXPECT_EQ(digits, (std::vector<std::string>{"61", "61", "61", "61"}));
 }
 
 TEST(HexRenderTest, BandsAndDividingLines)
