@@ -109,8 +109,15 @@ function(ondle_resources target dir)
     "${bodies}"
     "    .section .note.GNU-stack,\"\",@progbits\n")
   string(JOIN "" text ${text})
-  # Rewritten only when it changes, so that configuring again does not relink the program.
-  file(CONFIGURE OUTPUT "${source}" CONTENT "${text}" @ONLY)
+  # Rewritten only when it changes, so that configuring again does not relink the program. The
+  # text is written as it is: no @VAR@ in a path or a name is taken for a variable.
+  set(old "")
+  if(EXISTS "${source}")
+    file(READ "${source}" old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${source}" "${text}")
+  endif()
   target_sources(${target} PRIVATE "${source}")
   set_source_files_properties("${source}" PROPERTIES OBJECT_DEPENDS "${files}")
 endfunction()
