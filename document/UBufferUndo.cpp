@@ -3,7 +3,10 @@
 // The history is linear and never loses an edit: an undo step appends, behind a marker of its
 // own, the records that reverse what it undid. Invariant: the text equals the text the document
 // had when the history held undopos records (T(undopos)). So the document is back at its file's
-// contents exactly when undopos reaches diskpos, the history index recorded at loading or saving.
+// contents exactly when undopos reaches diskpos, the history index recorded at loading or saving,
+// or an index separated from diskpos by markers only: markers change no text. (A save under a new
+// name pushes a marker just before saving, and the next keystroke's marker is merged into it, so
+// an undo of that keystroke stops one index before diskpos.)
 //
 // Redo: every undo step that changed the text leaves on the redo chain the undo position it
 // started from and the range of records it appended. A redo step applies that range backwards,
@@ -11,6 +14,7 @@
 // step again. Any new edit (a record pushed outside an undo or redo step) clears the chain.
 
 #include <cstdlib>
+#include <utility>
 
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
@@ -30,6 +34,22 @@ inline void Widen(int32 &lo, int32 &hi, int32 p)
         lo = p;
     if (p > hi)
         hi = p;
+}
+
+// Whether the history holds the same text at index a as at index b: they are equal, or only
+// markers lie between them.
+bool SameText(const CList *history, int32 a, int32 b)
+{
+    if (a < 0 || b < 0)
+        return false;
+    if (a > b)
+        std::swap(a, b);
+    for (int32 k = a; k < b; k++) {
+        const UndoOp *op = static_cast<const UndoOp *>(history->ItemV(k));
+        if (op == nullptr || op->kind != -1)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -149,7 +169,7 @@ void Buff::Undo(BLooper *w, int32 c, int32 &lo, int32 &hi, int32 step)
     }
     // Clean exactly when the text is back to the file's contents; an undo that changed the text
     // to anything else leaves the document modified, even right after a save.
-    if (b == diskpos)
+    if (SameText(undo, b, diskpos))
         Change(0);
     else if (applied)
         Change(1);
@@ -177,5 +197,5 @@ void Buff::Redo(BLooper *w, int32 c, int32 &lo, int32 &hi)
     marking = 1;
     undoing = 0;
     undopos = start;
-    Change(start == diskpos ? 0 : 1);
+    Change(SameText(undo, start, diskpos) ? 0 : 1);
 }

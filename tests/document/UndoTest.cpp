@@ -15,7 +15,7 @@ using namespace doctest;
 
 namespace {
 
-enum Op { TYPE, BACK, UNDO, REDO, SAVE, LOAD, MOVE };
+enum Op { TYPE, BACK, UNDO, REDO, SAVE, SAVE_AS, LOAD, MOVE };
 
 struct Step {
     Op op;
@@ -54,7 +54,12 @@ void RunSequence(const Sequence &sequence)
         case REDO:
             UndoStep(*doc, &window, 1);
             break;
-        case SAVE: {
+        case SAVE:
+        case SAVE_AS: {
+            // A save under a new name begins with a level-20 marker, as the save panel's
+            // result does.
+            if (step.op == SAVE_AS)
+                doc->PushMarker(20);
             if (doc->ref.IsEmpty()) {
                 std::string path = dir.Path("saved.txt");
                 doc->ref = RefFor(path);
@@ -160,6 +165,14 @@ TEST(Undo, SequencesOfSteps)
           {UNDO, "", "", true, "", false},
           {REDO, "", "a", false, "", false},
           {REDO, "", "ab", true, "", false}}},
+        {"undo back to the text saved under a new name marks clean",
+         {{TYPE, "a", "a", true, "", false},
+          {SAVE_AS, "", "a", false, "", false},
+          {TYPE, "b", "ab", true, "", false},
+          {UNDO, "", "a", false, "", false},
+          {REDO, "", "ab", true, "", false},
+          {UNDO, "", "a", false, "", false},
+          {UNDO, "", "", true, "", false}}},
         {"loading leaves nothing to undo",
          {{TYPE, "zz", "zz", true, "", false},
           {LOAD, "new", "newzz", false, "", false},
