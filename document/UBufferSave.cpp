@@ -105,10 +105,36 @@ void CopyUserAttributes(const char *from, int toFd)
     }
 }
 
+// Creates the file exclusively and opens it for writing. A private file (mode 0600) is made
+// without the kit's usual 0666: it takes the original's permission bits only after creation, and
+// a reader who opened it meanwhile would keep reading what is written to it later. It is opened
+// through its descriptor's /proc link, which names the very file just made; without /proc it is
+// made the usual way and then restricted at once.
+status_t CreateNew(const std::string &name, bool privately, BFile *file)
+{
+    if (privately) {
+        int fd;
+        do {
+            fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0)
+            return status_from_errno(errno);
+        status_t status = file->SetTo(("/proc/self/fd/" + std::to_string(fd)).c_str(), B_WRITE_ONLY);
+        close(fd);
+        if (status == B_OK)
+            return B_OK;
+        unlink(name.c_str());
+    }
+    status_t status = file->SetTo(name.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+    if (status == B_OK && privately)
+        fchmod(file->FileDescriptor(), 0600);
+    return status;
+}
+
 // Opens a new, empty file for writing beside path, under a name no other entry has. The file is
 // created exclusively, so nothing already there (a file, or a link planted under that name) is
-// ever opened instead. Answers B_OK, or the status of the last attempt.
-status_t CreateSibling(const std::string &path, BFile *file, std::string *sibling)
+// ever opened instead; privately as above. Answers B_OK, or the status of the last attempt.
+status_t CreateSibling(const std::string &path, bool privately, BFile *file, std::string *sibling)
 {
     static std::atomic<uint32> serial{0};
     std::string folder = FolderOf(path);
@@ -120,7 +146,7 @@ status_t CreateSibling(const std::string &path, BFile *file, std::string *siblin
         char tail[64];
         snprintf(tail, sizeof(tail), ".ondle-%d-%u", (int)getpid(), (unsigned)serial.fetch_add(1));
         *sibling = JoinPath(folder, "." + leaf + tail);
-        status = file->SetTo(sibling->c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+        status = CreateNew(*sibling, privately, file);
     }
     return status;
 }
@@ -154,7 +180,8 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
 
     std::string sibling;
     BFile file;
-    status_t created = CreateSibling(path, &file, &sibling);
+    // The replacement of an existing file is private until it has the original's permissions.
+    status_t created = CreateSibling(path, exists, &file, &sibling);
     if (created != B_OK) {
         if (created == B_PERMISSION_DENIED)
             return kUseInPlace;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
+#include <sys/syscall.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -15,12 +18,53 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "kit/interface/Alert.h"
 #include "support/DocTest.h"
 
 using namespace doctest;
+
+// The modes with which replacement files of saves (their names hold ".ondle-") are created. This
+// program's open() records them and then opens as the C library would.
+namespace {
+std::mutex gCreatedLock;
+std::vector<int> gCreatedModes;
+
+int OpenRecording(const char *path, int flags, int mode)
+{
+    if (path != nullptr && (flags & O_CREAT) != 0 && strstr(path, ".ondle-") != nullptr) {
+        std::lock_guard<std::mutex> hold(gCreatedLock);
+        gCreatedModes.push_back(mode);
+    }
+    return (int)syscall(SYS_openat, AT_FDCWD, path, flags, mode);
+}
+
+int ModeArgument(int flags, va_list args)
+{
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(args, int) : 0;
+}
+}  // namespace
+
+extern "C" int open(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    int mode = ModeArgument(flags, args);
+    va_end(args);
+    return OpenRecording(path, flags, mode);
+}
+
+extern "C" int open64(const char *path, int flags, ...)
+{
+    va_list args;
+    va_start(args, flags);
+    int mode = ModeArgument(flags, args);
+    va_end(args);
+    return OpenRecording(path, flags, mode);
+}
 
 namespace {
 
@@ -63,6 +107,30 @@ TEST(Saving, SavedFileKeepsItsPermissionsAndAttributes)
         entries++;
     }
     EXPECT_EQ(entries, 1);
+}
+
+TEST(Saving, TheReplacementOfAPrivateFileIsNeverOpenToOthers)
+{
+    // Until it has the original's permissions, the replacement must not be readable by others:
+    // whoever opened it meanwhile would keep reading the text written to it afterwards.
+    TempDir dir;
+    std::string path = dir.Path("secret.txt");
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "old", "secret.txt");
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    Type(*doc, "new ");
+    {
+        std::lock_guard<std::mutex> hold(gCreatedLock);
+        gCreatedModes.clear();
+    }
+    ASSERT_EQ(doc->PutToEnt(), 1);
+    EXPECT_EQ(ReadFile(path), "new old");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    std::lock_guard<std::mutex> hold(gCreatedLock);
+    ASSERT_EQ(gCreatedModes.size(), 1u) << "the replacement was not seen being created";
+    EXPECT_EQ(gCreatedModes[0] & 077, 0) << std::oct << gCreatedModes[0];
 }
 
 TEST(Saving, SavingThroughASymbolicLinkWritesItsTarget)
