@@ -47,7 +47,10 @@ struct FileCase {
 
 std::vector<FileCase> FileCases()
 {
+    // The first byte of the text is position 1, so the byte at index 262143 ends the first
+    // 262144-byte chunk of a conversion.
     std::string boundary = std::string(262143, 'x') + "\r\ny";
+    std::string loneCR = std::string(262143, 'x') + "\ry\r";
     std::string big = Lines(20000, "\n") + Lines(20000, "\r\n") + Lines(5000, "\r");
     return {
         {"LF", "a\nb\n", 3, "a\nb\n", "a\r\nb\r\n"},
@@ -60,8 +63,10 @@ std::vector<FileCase> FileCases()
         {"binary with NUL", std::string("\0\x01\xff\n\0\r", 6), 3,
          std::string("\0\x01\xff\n\0\n", 6), std::string("\0\x01\xff\r\n\0\r\n", 8)},
         {"larger than the transfer buffer", big, 65001, Converted(big, 1), Converted(big, 2)},
-        {"lone CR at the chunk boundary", boundary, 3, Converted(boundary, 1),
+        {"CR LF split at the chunk boundary", boundary, 3, Converted(boundary, 1),
          Converted(boundary, 2)},
+        {"lone CR at the chunk boundary", loneCR, 3, std::string(262143, 'x') + "\ny\n",
+         std::string(262143, 'x') + "\r\ny\r\n"},
     };
 }
 
