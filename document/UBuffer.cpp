@@ -52,7 +52,7 @@ Buff::Buff()
       stats(new CList(16)),
       cur(kCursor),
       curstats(nullptr),
-      diskpos(0),
+      disk(new CList(16)),
       redo(new CList(16)),
       undoing(0)
 {
@@ -69,6 +69,7 @@ Buff::Buff()
     top->Resize();
     root = top;
     MoveTo(kCursor, 1);
+    disk->Add(0, 0);  // a new document counts as holding its (empty) file's text
 }
 
 Buff::~Buff()
@@ -97,6 +98,7 @@ Buff::~Buff()
     FreeHistory(undo);
     delete undo;
     delete redo;
+    delete disk;
     for (int32 i = 0; i < stats->count; i++)
         delete RecordAt(i);
     delete stats;

@@ -303,12 +303,18 @@ private:
     int32 SaveSafely(const char *path, status_t *error);
     int32 SaveInPlace(const char *path, status_t *error);
     void AfterSave();
+    // Whether the text at history index b is the file's contents; DiskHere notes that the
+    // current text is (the history's end and, for a save, the undo position).
+    bool AtDisk(int32 b);
+    void DiskHere(bool save);
     void ClosePanel();
 
-    // The history index whose text is the file's contents (0 after loading, the undo position of
-    // the moment after saving); -1 when no index has it (a write in place failed part-way). Undo
-    // and redo mark the document clean exactly when they arrive there.
-    int32 diskpos;
+    // The history indexes whose text is the file's contents: 0 after loading; the undo position
+    // and the history's end at a save (both name the text saved), and the history's end after
+    // every undo or redo step that arrives back at the file's text (records are appended after
+    // it that lead on from there). Empty when no index has it (a write in place failed part-way).
+    // Undo and redo mark the document clean exactly when they arrive at one of them (AtDisk).
+    CList *disk;
     // Redo chain: for every undo step since the last edit, the undo position before it and the
     // range of history records it appended (three ints per step, newest last).
     CList *redo;

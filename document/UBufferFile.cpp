@@ -99,7 +99,8 @@ int32 Buff::GetFile(BFile *file)
     FreeHistory(undo);
     redo->Reset();
     undopos = 0;
-    diskpos = 0;
+    disk->Reset();
+    disk->Add(0, 0);
     now = 0;
     Balance(&root);
 
@@ -255,7 +256,7 @@ void Buff::AfterSave()
     // names and titles.
     changed = 1;
     Change(0);
-    diskpos = undopos;
+    DiskHere(true);
 }
 
 // ---- MIME type -------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 #include "document/UBuffer.h"
 #include "kit/storage/File.h"
+#include "store/zr_list.h"
 
 namespace {
 
@@ -250,7 +251,7 @@ int32 Buff::PutToEnt()
         result = SaveInPlace(path.c_str(), &error);
         // The file now holds part of the text: no state of the history matches it any more.
         if (result == kWriteFailed)
-            diskpos = -1;
+            disk->Reset();
     }
     FreeBuff();
 

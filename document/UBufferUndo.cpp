@@ -2,11 +2,12 @@
 //
 // The history is linear and never loses an edit: an undo step appends, behind a marker of its
 // own, the records that reverse what it undid. Invariant: the text equals the text the document
-// had when the history held undopos records (T(undopos)). So the document is back at its file's
-// contents exactly when undopos reaches diskpos, the history index recorded at loading or saving,
-// or an index separated from diskpos by markers only: markers change no text. (A save under a new
-// name pushes a marker just before saving, and the next keystroke's marker is merged into it, so
-// an undo of that keystroke stops one index before diskpos.)
+// had when the history held undopos records (T(undopos)); and T(count) is the current text too,
+// since every change of the text appends its record. The document is back at its file's contents
+// exactly when undopos reaches an index known to hold them (disk: the load, each save, each undo or
+// redo step that arrived there), or an index separated from one by markers only: markers change
+// no text. (A save under a new name pushes a marker just before saving, and the next keystroke's
+// marker is merged into it, so an undo of that keystroke stops one index before.)
 //
 // Redo: every undo step that changed the text leaves on the redo chain the undo position it
 // started from and the range of records it appended. A redo step applies that range backwards,
@@ -53,6 +54,24 @@ bool SameText(const CList *history, int32 a, int32 b)
 }
 
 }  // namespace
+
+bool Buff::AtDisk(int32 b)
+{
+    for (int32 k = 0; k < disk->count; k++)
+        if (SameText(undo, b, disk->Item(k)))
+            return true;
+    return false;
+}
+
+void Buff::DiskHere(bool save)
+{
+    if (save) {
+        disk->Reset();
+        disk->Add(undopos, disk->count);
+    }
+    if (!(*disk <= undo->count))
+        disk->Add(undo->count, disk->count);
+}
 
 void Buff::Push(UndoOp *op)
 {
@@ -169,10 +188,12 @@ void Buff::Undo(BLooper *w, int32 c, int32 &lo, int32 &hi, int32 step)
     }
     // Clean exactly when the text is back to the file's contents; an undo that changed the text
     // to anything else leaves the document modified, even right after a save.
-    if (SameText(undo, b, diskpos))
+    if (AtDisk(b)) {
         Change(0);
-    else if (applied)
+        DiskHere(false);
+    } else if (applied) {
         Change(1);
+    }
 }
 
 void Buff::Redo(BLooper *w, int32 c, int32 &lo, int32 &hi)
@@ -197,5 +218,10 @@ void Buff::Redo(BLooper *w, int32 c, int32 &lo, int32 &hi)
     marking = 1;
     undoing = 0;
     undopos = start;
-    Change(SameText(undo, start, diskpos) ? 0 : 1);
+    if (AtDisk(start)) {
+        Change(0);
+        DiskHere(false);
+    } else {
+        Change(1);
+    }
 }

@@ -108,7 +108,7 @@ TEST(Undo, SequencesOfSteps)
          {{TYPE, "x", "x", true, "", false},
           {UNDO, "", "", false, "", false},
           {TYPE, "y", "y", true, "", false},
-          {UNDO, "", "", true, "", false},
+          {UNDO, "", "", false, "", false},  // back at the text the document started with
           {UNDO, "", "x", true, "", false},
           {UNDO, "", "", false, "", false}}},
         {"nothing to undo in an empty history",
@@ -173,6 +173,16 @@ TEST(Undo, SequencesOfSteps)
           {REDO, "", "ab", true, "", false},
           {UNDO, "", "a", false, "", false},
           {UNDO, "", "", true, "", false}}},
+        {"saving an undone text, then undoing an edit made after it, comes back clean",
+         {{TYPE, "a", "a", true, "", false},
+          {TYPE, "b", "ab", true, "", false},
+          {UNDO, "", "a", true, "", false},
+          {SAVE, "", "a", false, "", false},
+          {TYPE, "c", "ac", true, "", false},
+          {UNDO, "", "a", false, "", false},
+          {UNDO, "", "ab", true, "", false},  // the undo of the first undo
+          {REDO, "", "a", false, "", false},
+          {REDO, "", "ac", true, "", false}}},
         {"loading leaves nothing to undo",
          {{TYPE, "zz", "zz", true, "", false},
           {LOAD, "new", "newzz", false, "", false},
@@ -291,6 +301,8 @@ TEST(Undo, RandomEditingKeepsTheHistoryConsistent)
                 break;
             case 6:
                 if (random() % 3 == 0) {
+                    if (random() % 2)
+                        doc->PushMarker(20);  // as a save under a new name begins
                     ASSERT_EQ(doc->PutToEnt(), 1);
                     disk = Text(*doc);
                     ASSERT_EQ(ReadFile(path), disk);
