@@ -23,6 +23,11 @@
 // 1 .. Size() - 2 and every place is kept within 1 .. Size() - 1. Line n starts right after the
 // n-th line mark counting from position 0; CR and LF both end a line.
 
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
 #include "document/Forward.h"
 #include "kit/app/Looper.h"
 #include "kit/storage/EntryRef.h"
@@ -298,7 +303,11 @@ private:
     bool Apply(UndoOp *op, int32 c, int32 &lo, int32 &hi);
     void Redo(BLooper *w, int32 c, int32 &lo, int32 &hi);
     int32 WriteText(BFile *file, status_t *error);
-    bool FitsFile(BFile *file);
+    bool FitsFile(BFile *file, bool replacing = false);
+    // The loading loop of GetFile over any source of bytes (read answers the bytes it put,
+    // 0 at the end, negative on error).
+    int32 LoadFrom(const std::function<ssize_t(char *, size_t)> &read);
+    static bool ReadWhole(BFile *file, std::string *contents);
     void ReadType();
     int32 SaveSafely(const char *path, status_t *error);
     int32 SaveInPlace(const char *path, status_t *error);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "app/Messages.h"
 #include "document/DoMsg.h"
@@ -41,7 +43,7 @@ const char *MyMimeType(int index)
 
 // ---- loading ---------------------------------------------------------------------------
 
-bool Buff::FitsFile(BFile *file)
+bool Buff::FitsFile(BFile *file, bool replacing)
 {
     off_t size = 0;
     if (file->GetSize(&size) != B_OK)
@@ -49,7 +51,8 @@ bool Buff::FitsFile(BFile *file)
     off_t position = file->Position();
     if (position > 0)
         size -= position;
-    return size <= kMaxText - Size();
+    // A revert replaces the text, so only the sentinels stay beside the file's bytes.
+    return size <= kMaxText - (replacing ? 2 : Size());
 }
 
 int32 Buff::GetFile(BFile *file)
@@ -58,6 +61,11 @@ int32 Buff::GetFile(BFile *file)
         FError("The file is too large to open");
         return 0;
     }
+    return LoadFrom([file](char *into, size_t size) { return file->Read(into, size); });
+}
+
+int32 Buff::LoadFrom(const std::function<ssize_t(char *, size_t)> &read)
+{
     CheckBuff();
     if (xfer == nullptr) {
         FError("An error occured reading the file");
@@ -70,7 +78,7 @@ int32 Buff::GetFile(BFile *file)
         MoveTo(kLoadPoint, 1);
     int32 complete = 1;
     for (;;) {
-        ssize_t got = file->Read(xfer, xfersize);
+        ssize_t got = read(xfer, xfersize);
         if (got < 0)
             complete = 0;
         if (got <= 0)
@@ -310,9 +318,17 @@ int32 Buff::Revert(BLooper *win)
     BFile file;
     if (!ref.IsEmpty())
         file.SetTo(&ref, B_READ_ONLY);
-    if (ref.IsEmpty() || file.InitCheck() != B_OK || !FitsFile(&file)) {
+    if (ref.IsEmpty() || file.InitCheck() != B_OK || !FitsFile(&file, true)) {
         beep();
         FError("Couldn't open file for reading");
+        return 0;
+    }
+    // The whole file is read before the text is touched, so that a read failing part-way
+    // (an I/O error, a file cut short under us) cannot leave the user with neither text.
+    std::string contents;
+    if (!ReadWhole(&file, &contents)) {
+        beep();
+        FError("An error occured reading the file");
         return 0;
     }
 
@@ -320,7 +336,13 @@ int32 Buff::Revert(BLooper *win)
     DoMsg(win, "Reverting" B_UTF8_ELLIPSIS, 0);
     int32 keep = Pos(cur);
     Remove(1, Size() - 1);
-    int32 complete = GetFile(&file);
+    size_t taken = 0;
+    int32 complete = LoadFrom([&contents, &taken](char *into, size_t size) {
+        size_t n = contents.size() - taken < size ? contents.size() - taken : size;
+        memcpy(into, contents.data() + taken, n);
+        taken += n;
+        return (ssize_t)n;
+    });
     ReadType();
     if (!complete)
         ref = entry_ref();
@@ -328,4 +350,19 @@ int32 Buff::Revert(BLooper *win)
     TX(PORT_RELAYOUT, 0, Size());
     DoMsg(win, "Reverted", 0);
     return 1;
+}
+
+bool Buff::ReadWhole(BFile *file, std::string *contents)
+{
+    char chunk[64 * 1024];
+    for (;;) {
+        ssize_t got = file->Read(chunk, sizeof chunk);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            return true;
+        if ((int64)contents->size() + got > kMaxText - 2)
+            return false;
+        contents->append(chunk, (size_t)got);
+    }
 }

@@ -331,6 +331,29 @@ TEST(Files, RevertOfAFileThatCannotBeReadKeepsTheText)
     }
 }
 
+TEST(Files, RevertOfAFileThatFailsWhileBeingReadKeepsTheText)
+{
+    // The file opens as a regular file, and reading it fails with an I/O error.
+    TempDir dir;
+    DocPtr doc = NewDoc();
+    Load(*doc, dir, "on disk");
+    strcpy(doc->shortname, "mem");
+    Type(*doc, "precious ");
+    doc->ref = RefFor("/proc/self/mem");
+    int32 records = doc->undo->count;
+    int32 beeps = beep_count();
+    clear_recent_alerts();
+
+    EXPECT_EQ(doc->Revert(nullptr), 0);
+    EXPECT_EQ(Text(*doc), "precious on disk");
+    EXPECT_EQ(doc->undo->count, records);
+    EXPECT_NE(doc->changed, 0);
+    EXPECT_EQ(beep_count(), beeps + 1);
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "mem: An error occured reading the file");
+}
+
 TEST(Files, RevertOfADocumentWithoutAFileKeepsTheText)
 {
     DocPtr doc = NewDoc();
