@@ -6,6 +6,7 @@
 
 #include "document/UBuffer.h"
 #include "kit/interface/View.h"
+#include "kit/support/Utf8.h"
 #include "store/NTree.h"
 #include "syntax/Schemes.h"
 
@@ -37,35 +38,11 @@ int32 CutCharacter(const char *text, int32 n, int32 avail)
         const uint8 c = (uint8)text[n - back];
         if ((c & 0xC0) == 0x80)
             continue;  // a continuation byte: the lead lies further back
-        int32 need;
-        uint32 cp, min;
-        if (c >= 0xC2 && c <= 0xDF) {
-            need = 1;
-            cp = c & 0x1F;
-            min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2;
-            cp = c & 0x0F;
-            min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3;
-            cp = c & 0x07;
-            min = 0x10000;
-        } else {
-            return 0;  // ASCII or a byte that leads nothing
-        }
+        // A valid character from the lead that runs past n (a bad one decodes as one byte).
         const int32 start = n - back;
-        if (need < back || start + need >= avail)
-            return 0;  // the character ends before n, or the text ends inside it
-        for (int32 i = 1; i <= need; i++) {
-            const uint8 t = (uint8)text[start + i];
-            if ((t & 0xC0) != 0x80)
-                return 0;
-            cp = cp << 6 | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return 0;
-        return back;
+        int32 used = 1;
+        DecodeUtf8(reinterpret_cast<const unsigned char *>(text) + start, avail - start, &used);
+        return used > back ? back : 0;
     }
     return 0;
 }

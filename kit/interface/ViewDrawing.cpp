@@ -450,7 +450,7 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
     const unsigned char *s = (const unsigned char *)text;
     for (int32 i = 0; i < length;) {
         int32 used;
-        uint32 cp = font_detail::DecodeUtf8(s + i, length - i, &used);
+        uint32 cp = DecodeUtf8(s + i, length - i, &used);
         i += used;
         const font_detail::SizedFace::Page &page = sized.PageOf(cp);
         uint32 slot = cp & 0xFF;
