@@ -98,20 +98,28 @@ TEST(ViewTree, ChildrenFollowTheirResizingMode)
         {B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, BRect(10, 10, 39, 19)},
         {B_FOLLOW_ALL_SIDES, BRect(10, 10, 39, 59)},
         {B_FOLLOW_H_CENTER | B_FOLLOW_V_CENTER, BRect(20, 30, 29, 39)},
+        {B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM, BRect(10, 10, 19, 59)},
+        {B_FOLLOW_RIGHT | B_FOLLOW_TOP_BOTTOM, BRect(30, 10, 39, 59)},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.mode);
         BView parent(BRect(0, 0, 49, 49), "parent", 0, 0);
         Probe *child = new Probe(BRect(10, 10, 19, 19), "child", c.mode, B_FRAME_EVENTS);
+        Probe *quiet = new Probe(BRect(10, 10, 19, 19), "quiet", c.mode, 0);
         parent.AddChild(child);
+        parent.AddChild(quiet);
         parent.ResizeBy(20, 40);
         EXPECT_EQ(parent.Bounds(), BRect(0, 0, 69, 89));
-        EXPECT_EQ(child->Frame(), c.after) << std::hex << c.mode;
-        if (c.after.Width() != 9) {
-            EXPECT_EQ(child->resizedW, c.after.Width());
-        }
-        if (c.after.left != 10) {
-            EXPECT_EQ(child->moved, c.after.LeftTop());
-        }
+        EXPECT_EQ(child->Frame(), c.after);
+        EXPECT_EQ(quiet->Frame(), c.after);
+        // The hooks come only for a real change, with the new size and place.
+        bool resized = c.after.Width() != 9 || c.after.Height() != 9;
+        EXPECT_EQ(child->resizedW, resized ? c.after.Width() : -1);
+        EXPECT_EQ(child->resizedH, resized ? c.after.Height() : -1);
+        EXPECT_EQ(child->moved, c.after.LeftTop() != BPoint(10, 10) ? c.after.LeftTop() : BPoint(-1, -1));
+        // Without B_FRAME_EVENTS a view follows its parent all the same, but hears nothing.
+        EXPECT_EQ(quiet->resizedW, -1);
+        EXPECT_EQ(quiet->moved, BPoint(-1, -1));
     }
     BView v(BRect(0, 0, 9, 9), "v", 0, 0);
     v.ResizeTo(19, 4);

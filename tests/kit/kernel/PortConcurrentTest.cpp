@@ -156,12 +156,28 @@ TEST(PortTest, BadArgumentsAndTimeouts)
     bigtime_t start = system_time();
     EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_RELATIVE_TIMEOUT, 2000), B_TIMED_OUT);
     EXPECT_GE(system_time() - start, 2000);
-    EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_ABSOLUTE_TIMEOUT, system_time() + 1000),
-              B_TIMED_OUT);
+    bigtime_t deadline = system_time() + 3000;
+    EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_ABSOLUTE_TIMEOUT, deadline), B_TIMED_OUT);
+    EXPECT_GE(system_time(), deadline) << "an absolute timeout ended before its time";
     // An absolute time far in the past is simply over, without overflowing the distance to it.
     EXPECT_EQ(read_port_etc(port, &code, nullptr, 0, B_ABSOLUTE_TIMEOUT, INT64_MIN), B_TIMED_OUT);
     EXPECT_EQ(port_buffer_size_etc(port, B_RELATIVE_TIMEOUT, 0), B_WOULD_BLOCK);
     delete_port(port);
+}
+
+TEST(PortTest, FindPortAnswersTheOldestLivePortOfAName)
+{
+    port_id first = create_port(1, "find me");
+    port_id second = create_port(1, "find me");
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(find_port("find me"), first);
+    delete_port(first);
+    EXPECT_EQ(find_port("find me"), second);
+    delete_port(second);
+    EXPECT_EQ(find_port("find me"), B_NAME_NOT_FOUND);
+    EXPECT_EQ(find_port("find"), B_NAME_NOT_FOUND) << "a name is matched whole";
+    EXPECT_EQ(find_port(nullptr), B_BAD_VALUE);
 }
 
 TEST(PortTest, ManyWritersAndReadersLoseNothing)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "kit/kernel/OS.h"
@@ -76,19 +77,37 @@ TEST(SemaphoreTest, ABigRequestFirstInLineIsNotOvertaken)
 TEST(SemaphoreTest, AWaiterThatGivesUpLetsTheNextGo)
 {
     sem_id sem = create_sem(0, "give up");
+    port_id done = create_port(1, "done");
+    std::atomic<bool> gaveUp{false};
     status_t first = B_OK;
-    TestThread impatient([&] { first = acquire_sem_etc(sem, 5, B_RELATIVE_TIMEOUT, 20000); });
+    TestThread impatient([&] {
+        first = acquire_sem_etc(sem, 5, B_RELATIVE_TIMEOUT, 100000);
+        gaveUp = true;
+    });
     int32 count = 0;
-    for (bigtime_t start = system_time(); count == 0 && system_time() - start < kPatience;)
+    for (bigtime_t start = system_time(); count != -5 && !gaveUp && system_time() - start < kPatience;)
         get_sem_count(sem, &count);
+    // The patient waiter's own limit lies far beyond the test's patience: it must be woken when
+    // the first in line gives up, not find the unit at its own deadline.
     status_t second = B_ERROR;
-    TestThread patient([&] { second = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, kPatience); });
-    release_sem(sem);
+    TestThread patient([&] {
+        second = acquire_sem_etc(sem, 1, B_RELATIVE_TIMEOUT, 3 * kPatience);
+        write_port(done, 0, nullptr, 0);
+    });
+    for (bigtime_t start = system_time(); count != -6 && !gaveUp && system_time() - start < kPatience;)
+        get_sem_count(sem, &count);
+    release_sem(sem);  // one unit, too few for the first in line
+    int32 code;
+    EXPECT_EQ(read_port_etc(done, &code, nullptr, 0, B_RELATIVE_TIMEOUT, kPatience), 0)
+        << "the waiter behind one that gave up was not woken";
     impatient.Join();
     patient.Join();
     EXPECT_EQ(first, B_TIMED_OUT);
     EXPECT_EQ(second, B_OK);
+    get_sem_count(sem, &count);
+    EXPECT_EQ(count, 0) << "the one that gave up took units";
     delete_sem(sem);
+    delete_port(done);
 }
 
 TEST(SemaphoreTest, DeletingWakesEveryWaiter)

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -187,13 +188,26 @@ TEST(ThreadTest, AtomicAddAnswersThePreviousValueAndLosesNoUpdate)
     EXPECT_EQ(atomic_get(&counter), 40000);
 }
 
-TEST(ThreadTest, SystemTimeIsMonotonicMicroseconds)
+TEST(ThreadTest, SystemTimeIsTheWaitsClockInMicroseconds)
 {
+    // Timed waits compute their deadlines on the steady clock, so system_time() must read that
+    // same clock in the same unit: an absolute timeout is a system_time() value.
+    auto steadyMicros = [] {
+        return bigtime_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count());
+    };
+    bigtime_t low = steadyMicros();
+    bigtime_t now = system_time();
+    bigtime_t high = steadyMicros();
+    EXPECT_LE(low, now);
+    EXPECT_LE(now, high);
+
     bigtime_t before = system_time();
     snooze(2000);
-    bigtime_t after = system_time();
-    EXPECT_GE(after - before, 2000);
-    EXPECT_LT(after - before, kPatience);
+    EXPECT_GE(system_time() - before, 2000) << "snooze woke early";
+    EXPECT_EQ(snooze(0), B_OK);
+    EXPECT_EQ(snooze(-5), B_OK);
 }
 
 TEST(ThreadTest, SendSignalReachesAProcessAndAGroup)
