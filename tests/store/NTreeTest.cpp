@@ -354,6 +354,87 @@ TEST(NTree, LongLeavesSplitInHalves)
     }
 }
 
+// Hand-built subtrees for the balancing rules: a leaf of the bytes, and an inner node over two.
+ndata *LeafOf(const std::string &bytes)
+{
+    ndata *leaf = new ndata();
+    leaf->SizeTo(static_cast<int32>(bytes.size()));
+    std::memcpy(leaf->data, bytes.data(), bytes.size());
+    leaf->len = static_cast<int32>(bytes.size());
+    return leaf;
+}
+
+ntree *InnerOf(nnode *left, nnode *right)
+{
+    ntree *node = new ntree();
+    node->child[0] = left;
+    node->child[1] = right;
+    left->dad = node;
+    right->dad = node;
+    node->Resize();
+    return node;
+}
+
+TEST(NTree, ASubtreeOfAtMostTheMergeSizeBecomesOneLeaf)
+{
+    struct Case {
+        std::string left, right;
+        bool merges;
+    } cases[] = {
+        {std::string(7, 'a'), std::string(8, 'b'), true},   // exactly MERGE_MAX bytes
+        {std::string(1, 'a'), std::string(3, 'b'), true},
+        {std::string(8, 'a'), std::string(8, 'b'), false},  // one byte more
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left.size() + c.right.size());
+        // A root over a long leaf and the small subtree; balancing the subtree's slot merges it.
+        nnode *slot = InnerOf(LeafOf(std::string(40, 'z')), InnerOf(LeafOf(c.left), LeafOf(c.right)));
+        ntree *top = static_cast<ntree *>(slot);
+        Balance(&top->child[1]);
+        top->Resize();
+        ASSERT_NE(top->child[1], nullptr);
+        EXPECT_EQ(top->child[1]->type == 0, c.merges);
+        EXPECT_EQ(top->leaves, c.merges ? 2 : 3);
+        EXPECT_EQ(TextOf(slot), std::string(40, 'z') + c.left + c.right);
+        EXPECT_EQ(CheckTree(slot, true), "");
+        FreeTree(&slot);
+    }
+}
+
+TEST(NTree, ASideWithMoreThanTwiceTheLeavesRotatesUp)
+{
+    // Leaves long enough that nothing merges; the shapes are (left leaves, right leaves) at the
+    // root, the heavy side a chain of inner nodes.
+    auto chain = [](int leaves, char letter) -> nnode * {
+        nnode *node = LeafOf(std::string(20, letter));
+        for (int i = 1; i < leaves; i++)
+            node = InnerOf(LeafOf(std::string(20, static_cast<char>(letter + i))), node);
+        return node;
+    };
+    struct Case {
+        int left, right;
+        int rotated;  // -1: no rotation; otherwise the side whose child became the root
+    } cases[] = {
+        {1, 2, -1}, {1, 3, 1}, {2, 4, -1}, {2, 5, 1},
+        {2, 1, -1}, {3, 1, 0}, {4, 2, -1}, {5, 2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.left << " / " << c.right);
+        nnode *left = chain(c.left, 'a');
+        nnode *right = chain(c.right, 'k');
+        nnode *slot = InnerOf(left, right);
+        nnode *root = slot;
+        const std::string before = TextOf(slot);
+        Balance(&slot);
+        EXPECT_EQ(slot, c.rotated < 0 ? root : (c.rotated == 0 ? left : right));
+        EXPECT_EQ(slot->dad, nullptr);
+        EXPECT_EQ(slot->leaves, c.left + c.right);
+        EXPECT_EQ(TextOf(slot), before);
+        EXPECT_EQ(CheckTree(slot, true), "");
+        FreeTree(&slot);
+    }
+}
+
 TEST(NTree, SmallSubtreesMergeIntoOneLeafKeepingPlaces)
 {
     Doc doc(Lines(40, 12));
