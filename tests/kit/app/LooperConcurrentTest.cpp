@@ -100,6 +100,42 @@ TEST(LooperTest, ManyPostersEachArriveInOrderAndOneAtATime)
     looper->Quit();
 }
 
+TEST(LooperTest, OnlyTheMessageBeingHandledCountsAsDelivered)
+{
+    Signal done;
+    bool delivered = false, copyDelivered = true, assignedDelivered = true,
+         unflattenedDelivered = true;
+    auto *looper = new TestLooper([&](TestLooper *, BMessage *m) {
+        if (m->what == 'asgn') {
+            delivered = m->WasDelivered();
+            BMessage copy(*m);
+            copyDelivered = copy.WasDelivered();
+            // A delivered message given new contents is a new message as well.
+            *m = BMessage('new ');
+            assignedDelivered = m->WasDelivered();
+        } else if (m->what == 'unfl') {
+            BMessage fresh('frsh');
+            std::vector<char> bytes;
+            EXPECT_EQ(fresh.Flatten(&bytes), B_OK);
+            EXPECT_EQ(m->Unflatten(bytes.data(), bytes.size()), B_OK);
+            unflattenedDelivered = m->WasDelivered();
+            done.Fire();
+        }
+    });
+    looper->Run();
+    BMessage posted('asgn');
+    ASSERT_EQ(looper->PostMessage(&posted), B_OK);
+    ASSERT_EQ(looper->PostMessage('unfl'), B_OK);
+    ASSERT_TRUE(done.Wait());
+    ASSERT_TRUE(looper->Lock());
+    EXPECT_TRUE(delivered);
+    EXPECT_FALSE(copyDelivered);
+    EXPECT_FALSE(assignedDelivered);
+    EXPECT_FALSE(unflattenedDelivered);
+    EXPECT_FALSE(posted.WasDelivered()) << "the poster's own message is not the one delivered";
+    looper->Quit();
+}
+
 TEST(LooperTest, LockFromAnotherThreadWaitsForTheHandlerAndKeepsTheNextOut)
 {
     Signal entered, release, nextRan, locked, unlock;

@@ -212,7 +212,8 @@ TEST(MessageFlattenTest, HandBuiltBuffersAreJudgedStrictly)
         {"duplicate names", twoFields, false},
         {"the any type", one_field("a", B_ANY_TYPE, 0, {"x"}), false},
         {"unknown flags", one_field("a", 'RAWD', 6, {"x"}), false},
-        {"no items", one_field("a", 'RAWD', 0, {}), false},
+        // A long name, so that the field is as large as the smallest field with an item.
+        {"no items", one_field("a field without items", 'RAWD', 0, {}), false},
         {"huge item count", hugeCount, false},
         {"huge item size", hugeItem, false},
         {"int32 of 3 bytes", one_field("a", B_INT32_TYPE, 1, {S("\1\2\3", 3)}), false},

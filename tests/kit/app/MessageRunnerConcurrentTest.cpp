@@ -107,6 +107,47 @@ TEST(MessageRunnerTest, AFarIntervalNeverComesDue)
     looper->Quit();
 }
 
+TEST(MessageRunnerTest, IntervalAndCountCanBeChangedWhileItWaits)
+{
+    Signal ticks;
+    auto *looper = new Ticked(ticks);
+    looper->Run();
+    BMessage tick('tick');
+    tick.AddInt32("n", 3);
+    {
+        BMessageRunner runner(BMessenger(looper), &tick, 1000000000, 1);  // first due in 1000 s
+        ASSERT_EQ(runner.InitCheck(), B_OK);
+        EXPECT_EQ(runner.SetInterval(0), B_BAD_VALUE);
+        EXPECT_EQ(runner.SetInterval(-3), B_BAD_VALUE);
+        EXPECT_EQ(runner.SetCount(2), B_OK);
+        bigtime_t interval = 0;
+        int32 count = 0;
+        EXPECT_EQ(runner.GetInfo(&interval, &count), B_OK);
+        EXPECT_EQ(interval, 1000000000) << "a refused interval was taken";
+        EXPECT_EQ(count, 2);
+        EXPECT_TRUE(ticks.Quiet());
+        // A new interval counts from now, so the waiting delivery comes within a millisecond.
+        ASSERT_EQ(runner.SetInterval(1000), B_OK);
+        for (int i = 0; i < 2; i++) {
+            int32 n = 0;
+            ASSERT_TRUE(ticks.Wait(&n)) << "tick " << i;
+            EXPECT_EQ(n, 3);
+        }
+        EXPECT_TRUE(ticks.Quiet()) << "more deliveries than the new count";
+        EXPECT_EQ(runner.GetInfo(&interval, &count), B_OK);
+        EXPECT_EQ(interval, 1000);
+        EXPECT_EQ(count, 0);
+        // Any negative count means for ever, and starts a finished runner again.
+        EXPECT_EQ(runner.SetCount(-7), B_OK);
+        EXPECT_EQ(runner.GetInfo(nullptr, &count), B_OK);
+        EXPECT_EQ(count, -1);
+        for (int i = 0; i < 3; i++)
+            ASSERT_TRUE(ticks.Wait()) << "tick " << i << " after the count was made endless";
+    }
+    looper->Lock();
+    looper->Quit();
+}
+
 TEST(MessageRunnerTest, BadArgumentsAndAGoneTarget)
 {
     Signal ticks;
