@@ -215,12 +215,17 @@ TEST(Files, PutToDirCreatesTheFileAndMakesItTheDocuments)
     EXPECT_EQ(doc->PutToDir(&dot, "made.txt"), 1);
     EXPECT_EQ(ReadFile(dir.Path("made.txt")), "more fresh");
 
+    // Names that lead out of the folder are refused. The folder offered is one inside the
+    // temporary folder, so a name that escaped it would land where this test can see it.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path("inner")));
+    entry_ref inner = RefFor(dir.Path("inner"));
     clear_recent_alerts();
     const char *bad[] = {"", ".", "..", "../escape.txt", "a/b"};
     for (const char *name : bad)
-        EXPECT_EQ(doc->PutToDir(&folder, name), 0) << name;
+        EXPECT_EQ(doc->PutToDir(&inner, name), 0) << name;
     EXPECT_EQ(recent_alerts().size(), 5u);
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/../escape.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("escape.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path("inner")));
     EXPECT_EQ(doc->ref, RefFor(dir.Path("made.txt")));
 }
 

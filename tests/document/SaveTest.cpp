@@ -223,6 +223,45 @@ TEST(Saving, AFolderThatRefusesNewFilesIsWrittenInPlace)
     chmod(folder.c_str(), 0755);
 }
 
+TEST(Saving, ANameThatIsNoPlainFileIsNeverReplaced)
+{
+    // The document's name now names a named pipe or a folder: a replacement file renamed over it
+    // would destroy it. The save is refused as a file that cannot be opened for writing.
+    struct Case {
+        const char *what;
+        bool pipe;
+    } cases[] = {{"a named pipe", true}, {"a folder", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string path = dir.Path("file.txt");
+        DocPtr doc = NewDoc();
+        Load(*doc, dir, "old", "file.txt");
+        Type(*doc, "new ");
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        } else {
+            ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+        }
+        clear_recent_alerts();
+        EXPECT_EQ(doc->PutToEnt(), 0);
+        std::vector<alert_record> alerts = recent_alerts();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].text.find("Couldn't open file for writing"), std::string::npos) << alerts[0].text;
+        EXPECT_NE(doc->changed, 0);
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_EQ(c.pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+        int entries = 0;
+        for (auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+            (void)entry;
+            entries++;
+        }
+        EXPECT_EQ(entries, 1) << "a replacement file was left behind";
+    }
+}
+
 TEST(Saving, AFileWithTheLongestNameSaves)
 {
     // The replacement's name adds to the file's; it must still fit a folder entry.

@@ -183,6 +183,14 @@ TEST(Undo, SequencesOfSteps)
           {UNDO, "", "ab", true, "", false},  // the undo of the first undo
           {REDO, "", "a", false, "", false},
           {REDO, "", "ac", true, "", false}}},
+        {"a save after an undo knows the saved text at the undo's position too",
+         {{TYPE, "a", "a", true, "", false},
+          {TYPE, "b", "ab", true, "", false},
+          {UNDO, "", "a", true, "", false},
+          {SAVE, "", "a", false, "", false},
+          {UNDO, "", "", true, "", false},
+          {REDO, "", "a", false, "", false},  // redo lands on the position the save was made at
+          {UNDO, "", "", true, "", false}}},
         {"loading leaves nothing to undo",
          {{TYPE, "zz", "zz", true, "", false},
           {LOAD, "new", "newzz", false, "", false},
