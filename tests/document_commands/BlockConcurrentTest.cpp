@@ -134,6 +134,21 @@ TEST(BlockConcurrentTest, FindAcrossTheTransferBufferBoundary)
         h.Send(Msg(CMD_FIND_BACKWARD).Str("Text", needle.c_str()));
         EXPECT_EQ(h.Pos(Buff::kCursor), start);
     }
+
+    // Backward searches from the end fetch windows that end at the last start that fits: the
+    // first window's lowest start is len + 1 - xfer. Put the match just below it, across it, and
+    // on it.
+    const int32 len = 1200000;
+    for (int32 start : {len - xfer, len - xfer - 1, len - xfer - n + 2, len + 1 - xfer, len + 2 - xfer}) {
+        SCOPED_TRACE(testing::Message() << "backward, at " << start);
+        std::string text(size_t(len), '.');
+        text.replace(size_t(start - 1), needle.size(), "needlex");
+        DocHarness h(text, len + 1);
+        h.Send(Msg(CMD_FIND_BACKWARD).Str("Text", needle.c_str()));
+        EXPECT_EQ(h.Pos(Buff::kCursor), start);
+        EXPECT_EQ(h.Pos(Buff::kSelEnd), start + n);
+        EXPECT_EQ(h.window->Statuses(), std::vector<std::string>{"Found"});
+    }
 }
 
 TEST(BlockConcurrentTest, FindOfAnOverlongStringDoesNotOverrun)
@@ -161,13 +176,18 @@ TEST(BlockConcurrentTest, CopyLongerThanTheTransferBuffer)
 
 TEST(BlockConcurrentTest, ReplaceTakesAtMost800Bytes)
 {
-    std::string text(1000, 'r');
-    DocHarness h("<" + text + ">", 1);
-    h.SetPlace(Buff::kSelStart, 2);
-    h.SetPlace(Buff::kSelEnd, 1002);
-    h.Send(Msg(CMD_REPLACE).Str("Text", "NEW"));
-    EXPECT_EQ(h.Text(), "<NEW" + std::string(200, 'r') + ">");
-    EXPECT_EQ(h.Pos(Buff::kCursor), 5);
+    // A selection of length bytes between '<' and '>'; what is left of it behind the new text.
+    struct Case { int32 length, left; } cases[] = {{1000, 200}, {801, 1}, {800, 0}, {799, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        std::string text(size_t(c.length), 'r');
+        DocHarness h("<" + text + ">", 1);
+        h.SetPlace(Buff::kSelStart, 2);
+        h.SetPlace(Buff::kSelEnd, 2 + c.length);
+        h.Send(Msg(CMD_REPLACE).Str("Text", "NEW"));
+        EXPECT_EQ(h.Text(), "<NEW" + std::string(size_t(c.left), 'r') + ">");
+        EXPECT_EQ(h.Pos(Buff::kCursor), 5);
+    }
 }
 
 TEST(BlockConcurrentTest, FindSelectionSendsAtMost250Bytes)
