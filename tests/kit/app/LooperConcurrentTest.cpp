@@ -358,7 +358,9 @@ TEST(LooperTest, MessagesForHandlers)
     Recorder first("first"), second("second"), stranger("stranger");
     Signal done;
     BMessage *detached = nullptr;
+    std::vector<uint32> toLooper;
     auto *looper = new TestLooper([&](TestLooper *self, BMessage *m) {
+        toLooper.push_back(m->what);
         if (m->what == 'dtch')
             detached = self->DetachCurrentMessage();
         if (m->what == 'done')
@@ -380,9 +382,14 @@ TEST(LooperTest, MessagesForHandlers)
     EXPECT_FALSE(bad.IsValid());
     // With handler NULL, a message goes to the preferred handler of the time it is handled;
     // the short form of PostMessage is for the looper itself.
+    looper->SetPreferredHandler(&stranger);
+    EXPECT_EQ(looper->PreferredHandler(), nullptr) << "a handler of no looper became preferred";
     looper->SetPreferredHandler(&first);
+    EXPECT_EQ(looper->PreferredHandler(), &first);
     EXPECT_EQ(looper->PostMessage('pref', nullptr), B_OK);
     looper->PostMessage('dtch');
+    BMessage tried('tryp');
+    EXPECT_EQ(looper->TryPostMessage(&tried), B_OK);  // to the looper, like the short form
     // A message queued for a handler that leaves before it is handled is dropped.
     looper->RemoveHandler(&second);
     looper->PostMessage('done');
@@ -391,10 +398,14 @@ TEST(LooperTest, MessagesForHandlers)
     ASSERT_TRUE(looper->Lock());
     EXPECT_EQ(first.received, (std::vector<uint32>{'one', 'msgr', 'pref'}));
     EXPECT_TRUE(second.received.empty());
+    EXPECT_EQ(toLooper, (std::vector<uint32>{'dtch', 'tryp', 'done'}));
     ASSERT_NE(detached, nullptr);
     EXPECT_EQ(detached->what, uint32('dtch'));
     delete detached;  // the caller owns a detached message
-    looper->RemoveHandler(&first);
+    EXPECT_TRUE(looper->RemoveHandler(&first));
+    EXPECT_EQ(looper->PreferredHandler(), nullptr) << "a removed handler stayed preferred";
+    EXPECT_FALSE(looper->RemoveHandler(&first));
+    EXPECT_FALSE(looper->RemoveHandler(looper)) << "the looper is always its own handler";
     looper->Quit();
 }
 
@@ -423,11 +434,77 @@ TEST(LooperTest, LockTargetWaitsForTheLockOrItsTimeout)
         EXPECT_EQ(result, B_OK);
     }
     ASSERT_TRUE(looper->Lock());
-    status_t shortWait = B_ERROR;
-    TestThread impatient([&] { shortWait = messenger.LockTargetWithTimeout(1000); });
+    status_t shortWait = B_ERROR, noWait = B_ERROR;
+    TestThread impatient([&] {
+        shortWait = messenger.LockTargetWithTimeout(1000);
+        noWait = messenger.LockTargetWithTimeout(0);
+    });
     impatient.Join();
     EXPECT_EQ(shortWait, B_TIMED_OUT);
+    EXPECT_EQ(noWait, B_WOULD_BLOCK);
     looper->Quit();
+}
+
+TEST(LooperTest, AMessengerNamesItsTargetUntilTheLooperQuits)
+{
+    struct Recorder : BHandler {
+        Recorder() : BHandler("recorder") {}
+        void MessageReceived(BMessage *m) override { received.push_back(m->what); }
+        std::vector<uint32> received;
+    };
+    Recorder handler, loose;
+    Signal quitting, deleted;
+    bool validWhileQuitting = true;
+    BMessenger *toSelf = nullptr;
+    auto *looper = new TestLooper(
+        [&](TestLooper *self, BMessage *m) {
+            if (m->what == 'quit') {
+                self->Quit();  // from the loop's thread: the loop ends after this message
+                validWhileQuitting = toSelf->IsValid();
+                quitting.Fire();
+            }
+        },
+        &deleted);
+    auto *other = new TestLooper([](TestLooper *, BMessage *) {});
+    looper->AddHandler(&handler);
+
+    status_t result = B_ERROR;
+    BMessenger toHandler(&handler, looper, &result);
+    EXPECT_EQ(result, B_OK);
+    BMessenger toLooper(looper);
+    toSelf = &toLooper;
+    BMessenger wrongLooper(&handler, other, &result);
+    EXPECT_EQ(result, B_MISMATCHED_VALUES) << "a handler named with a looper it is not in";
+    EXPECT_FALSE(wrongLooper.IsValid());
+    BMessenger homeless(&loose, nullptr, &result);
+    EXPECT_EQ(result, B_MISMATCHED_VALUES);
+    BMessenger nothing(nullptr, nullptr, &result);
+    EXPECT_EQ(result, B_BAD_VALUE);
+    EXPECT_FALSE(nothing.IsValid());
+
+    BLooper *found = nullptr;
+    EXPECT_EQ(toHandler.Target(&found), &handler);
+    EXPECT_EQ(found, looper);
+    EXPECT_EQ(toLooper.Target(nullptr), looper);
+    EXPECT_EQ(nothing.Target(&found), nullptr);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_TRUE(toHandler == BMessenger(toHandler));
+    EXPECT_FALSE(toHandler == toLooper) << "the handler and its looper are different targets";
+    EXPECT_FALSE(toLooper == BMessenger(other));
+
+    looper->Run();
+    EXPECT_EQ(toHandler.SendMessage('hndl'), B_OK);
+    EXPECT_EQ(toLooper.SendMessage('quit'), B_OK);
+    ASSERT_TRUE(quitting.Wait());
+    EXPECT_FALSE(validWhileQuitting) << "a quitting looper takes no more messages";
+    ASSERT_TRUE(deleted.Wait());
+    EXPECT_EQ(handler.received, std::vector<uint32>{'hndl'});
+    EXPECT_FALSE(toLooper.IsValid());
+    EXPECT_EQ(toHandler.Target(&found), nullptr);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(toLooper.SendMessage('late'), B_BAD_PORT_ID);
+    EXPECT_EQ(toLooper.LockTargetWithTimeout(0), B_BAD_PORT_ID);
+    quit(other);
 }
 
 TEST(LooperTest, LooperForThreadFindsTheRunningLoop)
