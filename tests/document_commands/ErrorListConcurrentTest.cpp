@@ -124,6 +124,42 @@ TEST(ErrorListConcurrentTest, MessageFarBeyondOneBufferIsFound)
     EXPECT_EQ(Next(h).found, 0);
 }
 
+TEST(ErrorListConcurrentTest, LongNamesAndTheEdgeOfTheFirstFetch)
+{
+    // The scan fetches the first 4096 bytes behind the error-list point, then more as it goes: a
+    // name running across that edge is read whole. A colon form takes at most the 127 bytes
+    // before its colon as the name.
+    const std::string n127(127, 'n');
+    const std::string name200(200, 'q');
+    struct Case {
+        const char *what;
+        std::string text, file;
+        int32 line;
+        std::string status;
+    } cases[] = {
+        {"a name of 127 bytes", n127 + ":5: late\n", n127, 5, " late"},
+        {"a name of 128 bytes loses its first byte", "m" + n127 + ":5: late\n", n127, 5, " late"},
+        {"a colon just past the edge", std::string(4097, 'n') + ":5: late\n", n127, 5, " late"},
+        {"a colon 50 bytes past the edge", std::string(4146, 'n') + ":5: late\n", n127, 5, " late"},
+        {"a quoted name across the edge",
+         "the message\nsecond line\n" + std::string(3960, ' ') + "File \"" + name200 + "\"; Line 9\n",
+         name200, 9, "the message"},
+        {"a quoted name of 250 bytes", "File \"" + std::string(250, 'q') + "\"; Line 4\n", std::string(250, 'q'), 4, ""},
+        {"a quoted name of 251 bytes is none", "File \"" + std::string(251, 'q') + "\"; Line 4\n", "", 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DocHarness h(c.text);
+        Hit hit = Next(h);
+        EXPECT_EQ(hit.found, c.file.empty() ? 0 : 1);
+        EXPECT_EQ(hit.name, c.file);
+        EXPECT_EQ(hit.line, c.line);
+        // A quoted form at the top has no line two above it to show.
+        EXPECT_EQ(h.window->Statuses(),
+                  c.status.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.status});
+    }
+}
+
 // The scan as plainly stated, over the whole text at once: runcolon at every offset, one buffer.
 // Answers the hits of successive scans until one finds nothing.
 std::vector<Hit> ReferenceScans(const std::string &text)
