@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/HugeText.h"
 #include "support/RenderCanvas.h"
 
 namespace {
@@ -160,6 +161,81 @@ TEST(ArbitraryBytesTest, HitTestingStaysWithinTheText)
                     ASSERT_GE(pos, 0) << px << "," << py;
                     ASSERT_LT(pos, len) << px << "," << py;
                 }
+        }
+    }
+}
+
+TEST(ArbitraryBytesTest, NothingIsDrawnWithoutMetricsTextOrArea)
+{
+    // The line walks divide by the line pitch, so a renderer not yet given one draws nothing (the
+    // HTML preview has a pitch of its own); neither does one without a document or given an empty
+    // rectangle.
+    auto doc = MakeDoc("int x;\n<B>bold</B>\n\tmore");
+    Canvas canvas(120, 60);
+    const BRect all = canvas.view->Bounds();
+    const std::vector<int32> lined = {VIEW_HEX_DUMP, VIEW_VANILLA, VIEW_CPP_TEXT};
+    const std::vector<int32> every = {VIEW_HEX_DUMP, VIEW_VANILLA, VIEW_CPP_TEXT, VIEW_HTML};
+    struct {
+        const char *what;
+        bool document;
+        float lineHeight;
+        BRect rect;
+        std::vector<int32> modes;
+    } cases[] = {
+        {"no line pitch", true, 0, all, lined},
+        {"a negative line pitch", true, -canvas.lineHeight, all, lined},
+        {"a line pitch that is no number", true, NAN, all, lined},
+        {"no document", false, canvas.lineHeight, all, every},
+        {"an empty rectangle", true, canvas.lineHeight, BRect(0, 0, -1, -1), every},
+        {"a rectangle upside down", true, canvas.lineHeight, BRect(0, 40, 119, 10), every},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32 mode : c.modes) {
+            SCOPED_TRACE(mode);
+            canvas.renderer.mode = mode;
+            canvas.renderer.Target(canvas.view, c.lineHeight, canvas.glyphHeight, 119,
+                                   c.document ? doc.get() : nullptr);
+            canvas.view->SetTracing(true);
+            canvas.view->ClearTrace();
+            canvas.renderer.Draw(c.rect, 0, 0);
+            EXPECT_TRUE(canvas.view->Trace().empty()) << canvas.view->Trace().size() << " drawing calls";
+        }
+    }
+}
+
+// A text tree that has a length but answers no bytes when they are fetched.
+class SilentText : public HugeText {
+public:
+    SilentText()
+    {
+        len = 3000;
+        lines = 1;
+    }
+    int32 Fetch(char *, int32, int32) const override { return 0; }
+};
+
+TEST(ArbitraryBytesTest, ATreeAnsweringNoBytes)
+{
+    // Every renderer comes to an end and draws no byte it was not given; the hex dump still labels
+    // its rows, and hit testing stays within the text.
+    auto doc = MakeDoc("");
+    SilentText silent;
+    Canvas canvas(240, 160);
+    const float x1 = 6 * canvas.view->StringWidth("W") + 4;
+    for (int32 mode : {VIEW_HEX_DUMP, VIEW_VANILLA, VIEW_CPP_TEXT, VIEW_HTML}) {
+        SCOPED_TRACE(mode);
+        ViewBase &vb = canvas.Aim(doc.get(), mode);
+        vb.tree = &silent;
+        canvas.DrawAll();
+        for (const view_trace_op &op : canvas.Strings()) {
+            EXPECT_EQ(mode, VIEW_HEX_DUMP) << "drew \"" << op.text << '"';
+            EXPECT_LT(op.from.x, x1) << "a cell of the hex dump: \"" << op.text << '"';
+        }
+        for (float y : {-10.f, 0.f, 30.f, 500.f}) {
+            const int32 pos = vb.Place(50, y);
+            EXPECT_GE(pos, 0);
+            EXPECT_LT(pos, silent.len);
         }
     }
 }

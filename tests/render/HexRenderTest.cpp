@@ -149,6 +149,10 @@ TEST(HexRenderTest, BandsAndDividingLines)
         rgb_color px = canvas.Pixel(p.x, y);
         EXPECT_EQ(px.red, p.white ? 255 : 0) << "at x " << p.x;
     }
+    // The band under the last row's baseline lies below the rectangle and is left alone.
+    const float below = 3 * canvas.lineHeight + 3;
+    for (float x : {1.f, col.x1, col.x1 + 5, col.x2, col.x2 + 5, 398.f})
+        EXPECT_EQ(canvas.Pixel(x, below).red, 255) << "below the rectangle at x " << x;
 }
 
 TEST(HexRenderTest, CaretCellMatchesTheDigits)

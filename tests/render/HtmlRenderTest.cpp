@@ -55,7 +55,8 @@ std::vector<HtmlCase> Cases()
          {{"Title", 4, headingY + 21, 21, false}, {"text", 4, afterHeading + 15, 15, false}}},
         {"a closing heading with nothing pushed", "a</H2>b",
          {{"a", 4, 15, 15, false}, {"b", 4 + W("a", 15) + s15, 15, 15, false}}},
-        {"a line break is 20 pixels", "a<BR>b", {{"a", 4, 15, 15, false}, {"b", 4, 35, 15, false}}},
+        {"a line break is 20 pixels", "a<BR>b<br>c",
+         {{"a", 4, 15, 15, false}, {"b", 4, 35, 15, false}, {"c", 4, 55, 15, false}}},
         {"link words are blue, the rest black", "<A HREF=x>two words</A> after",
          {{"two", 4, 15, 15, true}, {"words", 4 + W("two", 15) + s15, 15, 15, true},
           {"after", 4 + W("two", 15) + s15 + W("words", 15) + s15, 15, 15, false}}},
@@ -81,6 +82,15 @@ std::vector<HtmlCase> Cases()
          {{"a", 4, 40 + 18, 18, false}, {"b", 4, 40 + 23.4f + 20, 20, false},
           {"c", 4, 40 + 23.4f + 26 + 15, 15, false}}},
         {"entities are drawn as they stand", "a&amp;b", {{"a&amp;b", 4, 15, 15, false}}},
+        // Spaces inside a tag belong to it: an attribute is never read as a tag of its own (VALIGN
+        // would otherwise open a link).
+        {"attributes stay inside their tag", "<TD VALIGN=TOP>cell", {{"cell", 4, 15, 15, false}}},
+        // A tag that only begins like a known one is swallowed: <IMG> is no <I>, </HTML> closes no
+        // heading.
+        {"tags that only begin like a known one", "<IMG SRC=x>pic",
+         {{"pic", 4, 15, 15, false}}},
+        {"only </Hn> closes a heading", "<H2>a</HTML>b",
+         {{"a", 4, 20 + 20, 20, false}, {"b", 4 + W("a", 20) + Space(20), 20 + 20, 20, false}}},
         // Italic is the style "Italic" of the font's family, which replaces the bold style.
         {"italic, also within bold", "<I>tilt</I><B><i>both</I></b>",
          {{"tilt", 4, 15, 15, false, B_ITALIC_FACE},
@@ -136,6 +146,23 @@ TEST(HtmlRenderTest, LinkUnderlineIsContinuous)
     EXPECT_EQ(canvas.Pixel(wordsEnd + Space(15) + 2, 16), B_COLOR_WHITE);
 }
 
+TEST(HtmlRenderTest, LinkAfterPlainWordsStartsItsOwnUnderline)
+{
+    // A second link on the same line: its underline begins at its own first word, so the plain word
+    // between the links is not underlined.
+    auto doc = MakeDoc("<A HREF=x>one</A> two <A HREF=y>three</A>");
+    Canvas canvas(400, 100);
+    canvas.Aim(doc.get(), VIEW_HTML);
+    canvas.DrawAll();
+    std::vector<view_trace_op> lines = canvas.Ops(view_trace_op::STROKE_LINE);
+    ASSERT_EQ(lines.size(), 2u);
+    const float three = 4 + W("one", 15) + Space(15) + W("two", 15) + Space(15);
+    EXPECT_FLOAT_EQ(lines[0].from.x, 4);
+    EXPECT_NEAR(lines[0].to.x, 4 + W("one", 15), 0.01);
+    EXPECT_NEAR(lines[1].from.x, three, 0.01);
+    EXPECT_NEAR(lines[1].to.x, three + W("three", 15), 0.01);
+}
+
 TEST(HtmlRenderTest, LinkOnTwoLinesStartsAFreshUnderline)
 {
     // Wrapped link words: the underline of the second line starts at its own first word.
@@ -171,17 +198,51 @@ TEST(HtmlRenderTest, RuleAndBackground)
 
 TEST(HtmlRenderTest, WrapsAtTheViewWidth)
 {
+    // A word must end inside the right margin of 4 pixels to stay on its line.
+    const float oneTwo = 4 + W("one", 15) + Space(15) + W("two", 15);  // where "two" ends
+    ASSERT_GT(W("three", 15), W("one", 15)) << "the cases assume that \"three\" never fits after \"two\"";
+    struct {
+        const char *what;
+        float viewWidth;
+        int32 lines[3];  // the line of "one", "two" and "three"
+    } cases[] = {
+        {"\"two\" ends a pixel short of the margin", oneTwo + 4 + 1, {0, 0, 1}},
+        {"\"two\" ends within the margin", oneTwo + 2, {0, 1, 2}},
+    };
     auto doc = MakeDoc("one two three");
     Canvas canvas(400, 100);
-    canvas.Aim(doc.get(), VIEW_HTML);
-    // Room for "one two" but not for "three" after them.
-    canvas.renderer.viewWidth = 4 + W("one two", 15) + 4 + 1;
-    canvas.DrawAll();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.Aim(doc.get(), VIEW_HTML);
+        canvas.renderer.viewWidth = c.viewWidth;
+        canvas.DrawAll();
+        std::vector<view_trace_op> strings = canvas.Strings();
+        ASSERT_EQ(strings.size(), 3u);
+        for (int i = 0; i < 3; i++) {
+            EXPECT_NEAR(strings[i].from.y, c.lines[i] * 19.5f + 15, 0.01) << strings[i].text;
+            if (i == 0 || c.lines[i] != c.lines[i - 1]) {
+                EXPECT_FLOAT_EQ(strings[i].from.x, 4) << strings[i].text;
+            }
+        }
+    }
+}
+
+TEST(HtmlRenderTest, ScrolledSidewaysMovesWordsRulesAndUnderlines)
+{
+    auto doc = MakeDoc("<A HREF=x>link</A><HR>word");
+    Canvas canvas(300, 100);
+    ViewBase &vb = canvas.Aim(doc.get(), VIEW_HTML);
+    canvas.DrawAll(10, 0);
     std::vector<view_trace_op> strings = canvas.Strings();
-    ASSERT_EQ(strings.size(), 3u);
-    EXPECT_FLOAT_EQ(strings[1].from.y, 15);
-    EXPECT_FLOAT_EQ(strings[2].from.x, 4);
-    EXPECT_NEAR(strings[2].from.y, 19.5f + 15, 0.01);
+    ASSERT_EQ(strings.size(), 2u);
+    EXPECT_FLOAT_EQ(strings[0].from.x, 4 - 10);
+    EXPECT_FLOAT_EQ(strings[1].from.x, 4 - 10);
+    std::vector<view_trace_op> lines = canvas.Ops(view_trace_op::STROKE_LINE);
+    ASSERT_EQ(lines.size(), 2u);  // the link's underline, then the rule
+    EXPECT_FLOAT_EQ(lines[0].from.x, 4 - 10);
+    EXPECT_NEAR(lines[0].to.x, 4 + W("link", 15) - 10, 0.01);
+    EXPECT_FLOAT_EQ(lines[1].from.x, 4 - 10);
+    EXPECT_FLOAT_EQ(lines[1].to.x, vb.viewWidth - 4 - 10);
 }
 
 TEST(HtmlRenderTest, ScrolledOriginDrawsOnlyReachableWords)

@@ -202,6 +202,8 @@ TEST(LayoutTest, PlaceInvertsLocateAtEveryPosition)
     Canvas canvas(300, 200);
     for (int32 mode : {VIEW_VANILLA, VIEW_CPP_TEXT, VIEW_HEX_DUMP}) {
         ViewBase &vb = canvas.Aim(doc.get(), mode);
+        // The search converges well within its probe limit: it never reports running out.
+        testing::internal::CaptureStdout();
         for (int32 pos = 1; pos < doc->Size(); pos++) {
             float x, y;
             vb.Locate(x, y, pos);
@@ -210,6 +212,7 @@ TEST(LayoutTest, PlaceInvertsLocateAtEveryPosition)
             EXPECT_EQ(std::max(vb.Place(x, y + canvas.lineHeight / 2), 1), pos) << "mode " << mode;
             EXPECT_EQ(std::max(vb.Place(x, y), 1), pos) << "mode " << mode << " at the band top";
         }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "mode " << mode;
     }
 }
 
@@ -324,7 +327,10 @@ TEST(LayoutTest, PlaceInATextOfTwoGigabytes)
             float x, y;
             vb.Locate(x, y, pos);
             EXPECT_FLOAT_EQ(y, (float)((pos - 1) / HugeText::kLine) * canvas.lineHeight) << pos;
+            testing::internal::CaptureStdout();
             EXPECT_EQ(vb.Place(x, y + canvas.lineHeight / 2), pos);
+            // 31 halvings reach any place: the probe limit is never met.
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << pos;
         }
         EXPECT_EQ(vb.Place(0, 1e9f), huge.len - 1) << "below the last line";
     }

@@ -102,12 +102,18 @@ TEST(TextRenderTest, SelectionBands)
     } cases[] = {
         {"within one line", 0, 3, 0, 10,
          {{xAt(3) + 1, 1, true}, {xAt(10) - 1, gh - 1, true}, {xAt(3) - 2, 2, false},
-          {xAt(10) + 2, 2, false}, {xAt(5), 2 * lh - 1, false}, {390, 2, false}}},
+          {xAt(10) + 2, 2, false}, {xAt(5), 2 * lh - 1, false}, {390, 2, false},
+          // The band is the glyph height tall, whatever the line pitch.
+          {xAt(5), gh, true}, {xAt(5), gh + 1, false}}},
         {"over three lines", 0, 3, 2, 5,
          {{xAt(3) - 2, 2, false}, {xAt(3) + 1, 2, true}, {390, 2, true},
           {1, lh + lh / 2, true}, {390, lh + lh / 2, true},
           {1, 2 * lh + 2, true}, {xAt(5) - 1, 2 * lh + gh - 1, true}, {xAt(5) + 2, 2 * lh + 2, false},
-          {xAt(5), 3 * lh + lh - 1, false}}},
+          {xAt(5), 3 * lh + lh - 1, false},
+          // Every line's band is the glyph height tall: the last line's ends gh below its top, and
+          // the middle line's runs across the whole width down to gh below the middle line's top.
+          {xAt(2), 2 * lh + gh, true}, {xAt(2), 2 * lh + gh + 1, false},
+          {xAt(5) + 8, lh + gh, true}, {xAt(5) + 8, lh + gh + 1, false}}},
         {"over two lines", 1, 20, 2, 2,
          {{xAt(20) - 2, lh + 2, false}, {xAt(20) + 1, lh + 2, true}, {390, lh + 2, true},
           {1, 2 * lh + 2, true}, {xAt(2) + 2, 2 * lh + 2, false}, {xAt(5), 2, false}}},
@@ -137,6 +143,40 @@ TEST(TextRenderTest, SelectionBands)
         }
         EXPECT_TRUE(pictures[0] == pictures[1]) << "reversed places paint another band";
     }
+}
+
+TEST(TextRenderTest, BandsAndBackgroundStayInsideTheRectangle)
+{
+    // A selection over three lines, drawn in a rectangle that cuts through it: the bands run far to
+    // the right and the middle one from the left edge, yet no pixel outside the rectangle changes.
+    Canvas canvas(200, 80);
+    const float lh = canvas.lineHeight;
+    const rgb_color marker = make_color(1, 2, 3);
+    const rgb_color sel = canvas.renderer.scheme[PAL_SELECTION];
+    const rgb_color bg = canvas.renderer.scheme[PAL_BACKGROUND];
+    auto doc = MakeDoc(kBlank);
+    doc->MoveTo(Buff::kSelStart, PosOf(kBlank, 0, 3));
+    doc->MoveTo(Buff::kSelEnd, PosOf(kBlank, 2, 5));
+    canvas.Aim(doc.get(), VIEW_CPP_TEXT);
+    canvas.view->SetHighColor(marker);
+    canvas.view->FillRect(canvas.view->Bounds());
+    const BRect rect(30, 5, 90, 2 * lh + 5);
+    canvas.DrawRect(rect);
+    int32 selected = 0, unselected = 0;
+    for (int32 y = 0; y < canvas.height; y++)
+        for (int32 x = 0; x < canvas.width; x++) {
+            const rgb_color px = canvas.Pixel(x, y);
+            if (!rect.Contains(BPoint(x, y))) {
+                ASSERT_TRUE(SameRGB(px, marker)) << "painted outside at " << x << "," << y;
+            } else if (SameRGB(px, sel)) {
+                selected++;
+            } else {
+                ASSERT_TRUE(SameRGB(px, bg)) << "unpainted inside at " << x << "," << y;
+                unselected++;
+            }
+        }
+    EXPECT_GT(selected, 0);
+    EXPECT_GT(unselected, 0);
 }
 
 TEST(TextRenderTest, EqualOrUnsetSelectionPlacesMeanNoSelection)
@@ -174,9 +214,15 @@ TEST(TextRenderTest, LinesTouchedBySelectionEndsBlend)
         drawing_mode mode;
         int32 low;
     } cases[] = {
+        // A selection end blends the line above its own, its own and the one below.
+        {0, B_OP_OVER, PAL_BACKGROUND},
         {1, B_OP_OVER, PAL_SELECTION},    // the selection starts here
+        {2, B_OP_OVER, PAL_SELECTION},
         {3, B_OP_COPY, PAL_SELECTION},    // wholly inside
+        {5, B_OP_OVER, PAL_SELECTION},
         {6, B_OP_OVER, PAL_SELECTION},    // the selection ends here
+        {7, B_OP_OVER, PAL_BACKGROUND},
+        {8, B_OP_COPY, PAL_BACKGROUND},
         {10, B_OP_COPY, PAL_BACKGROUND},  // wholly outside
     };
     std::vector<view_trace_op> strings = canvas.Strings();

@@ -133,6 +133,13 @@ TEST(Hash, ContainsHonoursCaseAndLength)
         EXPECT_EQ(folded.Contains(c.word, c.len), c.folded) << c.word << '/' << c.len;
     }
     EXPECT_EQ(exact.Contains(nullptr, 3), 0);
+
+    // Insert takes a word of no bytes and the chain compare matches it, but Contains never lists one.
+    Hash withEmpty;
+    withEmpty.Insert("", 0);
+    ASSERT_EQ(withEmpty.HashCompare(withEmpty.Chain(0), "", 0), 1);
+    EXPECT_EQ(withEmpty.Contains("", 0), 0);
+    EXPECT_EQ(withEmpty.Contains("x", 0), 0);
 }
 
 TEST(Hash, HashCompareWalksTheWholeChain)

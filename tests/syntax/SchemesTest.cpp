@@ -113,6 +113,12 @@ TEST(Schemes, DarkAndLightHoldTheirListedColours)
         EXPECT_TRUE(SameRgb(dark[e.index], make_color(e.r, e.g, e.b))) << "Dark " << e.index;
     for (const Entry &e : lightFixed)
         EXPECT_TRUE(SameRgb(light[e.index], make_color(e.r, e.g, e.b))) << "Light " << e.index;
+    // Past the listed token colours, and at the classes no token has, the Light scheme repeats entry 0.
+    std::vector<int> repeats = {8, 12};
+    for (int i = 15; i < 30; i++)
+        repeats.push_back(i);
+    for (int i : repeats)
+        EXPECT_TRUE(SameRgb(light[i], light[0])) << "Light " << i << " is " << Show(light[i]);
 }
 
 TEST(Schemes, MadeOnceAndShared)
@@ -187,6 +193,49 @@ TEST(Schemes, FittedTextIsReadableOnAnyBackground)
         }
         EXPECT_TRUE(SameRgb(scheme[PAL_BACKGROUND], bg));
     }
+}
+
+TEST(Schemes, FittingKeepsTheSchemeColoursThatAreReadable)
+{
+    // On a light background the fitted text takes the Light scheme's colours, on a dark one the Dark
+    // scheme's; a colour that already reaches 4.5:1 is kept as it is.
+    MakeSchemes();
+    struct Base {
+        rgb_color background;
+        int32 scheme;
+    } cases[] = {
+        {make_color(255, 255, 255), SCHEME_LIGHT},
+        {make_color(240, 250, 200), SCHEME_LIGHT},
+        {make_color(0, 0, 0), SCHEME_DARK},
+        {make_color(10, 10, 10), SCHEME_DARK},
+        {make_color(20, 0, 60), SCHEME_DARK},
+    };
+    for (const Base &c : cases) {
+        rgb_color scheme[PAL_COUNT] = {};
+        scheme[PAL_BACKGROUND] = c.background;
+        FitTextColors(scheme);
+        const rgb_color *base = schemetab[c.scheme];
+        int32 kept = 0;
+        for (int i = 0; i < 30; i++) {
+            if (ContrastRatio(base[i], c.background) < 4.5)
+                continue;
+            kept++;
+            EXPECT_TRUE(SameRgb(scheme[i], base[i]))
+                << "entry " << i << " on " << Show(c.background) << ": " << Show(scheme[i]) << " for " << Show(base[i]);
+        }
+        EXPECT_GE(kept, 20) << Show(c.background);
+    }
+}
+
+TEST(Schemes, DullTextIsFittedToItsBackground)
+{
+    MakeSchemes();
+    const rgb_color *dull = schemetab[SCHEME_DULL];
+    rgb_color fitted[PAL_COUNT] = {};
+    fitted[PAL_BACKGROUND] = dull[PAL_BACKGROUND];
+    FitTextColors(fitted);
+    for (int i = 0; i < 30; i++)
+        EXPECT_TRUE(SameRgb(dull[i], fitted[i])) << i << ": " << Show(dull[i]) << " for " << Show(fitted[i]);
 }
 
 TEST(Schemes, FittedTextKeepsClassesApartWhereTheBackgroundAllows)

@@ -97,6 +97,7 @@ const Case kLines[] = {
     {"<br>", "13[0,4)"},
     {"<Br >", "13[0,5)"},
     {"<TD ALIGN=CENTER>", "13[0,17)"},
+    {"<TD\tALIGN=CENTER>", "13[0,17)"},  // a tab parts words as a space does
     {"<A HREF=\"x.html\">", "13[0,17)"},
     {"<B>x</B>", "13[0,3) 14[4,8)"},
     {"int<B>", "13[3,6)"},
@@ -216,8 +217,11 @@ TEST(QuickCheck, ClassifiesOneWord)
         {"\0int", 4, TOK_PLAIN},
         {nullptr, 3, TOK_PLAIN},
     };
+    testing::internal::CaptureStdout();
     for (const Word &w : words)
         EXPECT_EQ(QuickCheck(w.word, w.len), w.cls) << (w.word ? w.word : "(null)") << " len " << w.len;
+    // A word that starts with a NUL is refused before the number tests could report it.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 // Whether FindString colours the whole of the len bytes at word as one number.
@@ -242,6 +246,7 @@ TEST(NumberTests, WordsTheScannerNeverForms)
         {"-1", false, false},    {"0xu", false, false},  {"0x1fUL", true, false}, {"0xffLLU", true, false},
         {"0xfuu", false, false}, {"uL", false, false},   {"LL1", false, false},   {"1lL", true, false},
         {"1.5Ll", false, true},  {"1.5lLl", false, false}, {"0X", false, false},  {"00", true, false},
+        {"0x1", true, false},    {"0xA", true, false},   {"0Xb", true, false},
     };
     for (const Number &c : cases) {
         int32 len = static_cast<int32>(strlen(c.word));
