@@ -46,6 +46,9 @@ TEST(BlockConcurrentTest, LineOperations)
         {"unquote removes one >", "> > x", 1, -1, -1, CMD_UNQUOTE, " > x", 1},
         {"unquote of a plain line", "x", 1, -1, -1, CMD_UNQUOTE, "x", 1},
         {"quote the empty last line", "a\n", 3, -1, -1, CMD_QUOTE, "a\n>", 4},
+        {"indent with the cursor at its line's end", "ab\ncd", 3, -1, -1, CMD_INDENT, "\tab\ncd", 4},
+        {"a selection ending at a line's end stops at that line", six, 1, 5, 12, CMD_INDENT, "l1\n\tl2\n\tl3\n\tl4\nl5\nl6", 1},
+        {"a selection starting on a line break takes that line", six, 1, 3, 13, CMD_QUOTE, ">l1\n>l2\n>l3\n>l4\n>l5\nl6", 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,12 +137,31 @@ TEST(DispatchConcurrentTest, CommandTable)
 
 TEST(DispatchConcurrentTest, NotifiedRangeCoversTheEdit)
 {
-    DocHarness h(kText, 7);
-    h.Send(Msg(MSG_INSERT_TEXT).Str("Text", "xyz"));
-    std::vector<Notification> notes = h.Notifications();
-    ASSERT_EQ(notes.size(), 1u);
-    EXPECT_LE(notes[0].lo, 7);
-    EXPECT_GE(notes[0].hi, 10);
+    // The one notification's range must reach from the first changed byte to the last.
+    struct Case {
+        const char *name;
+        int32 cursor, selA, selB;
+        Msg message;
+        int32 lo, hi;  // the changed range: the notified one must cover it
+    } cases[] = {
+        {"typing", 7, -1, -1, Msg(MSG_INSERT_TEXT).Str("Text", "xyz"), 7, 10},
+        // "\tbeta" and "\tgamma": line 2 starts at 7, line 3 at 13 after the first tab.
+        {"indent of lines 2 and 3", 1, 8, 13, Msg(CMD_INDENT), 7, 14},
+        {"quote of line 3", 12, -1, -1, Msg(CMD_QUOTE), 12, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocHarness h(kText, c.cursor);
+        h.SetPlace(Buff::kSelStart, c.selA);
+        h.SetPlace(Buff::kSelEnd, c.selB);
+        h.Notifications();
+        h.Send(c.message);
+        std::vector<Notification> notes = h.Notifications();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_LE(notes[0].lo, c.lo);
+        EXPECT_GE(notes[0].hi, c.hi);
+        EXPECT_LE(notes[0].lo, notes[0].hi);
+    }
 }
 
 TEST(DispatchConcurrentTest, ShiftSequencesSelect)
