@@ -355,10 +355,15 @@ TEST(TextRenderTest, LineRulesAndTokenColours)
     std::string text;
     for (const auto &c : cases)
         text += std::string(c.line) + "\n";
+    text += "\x01\x02\n";  // a line with nothing to show
     auto doc = MakeDoc(text);
     Canvas canvas(400, 300);
     canvas.Aim(doc.get(), VIEW_CPP_TEXT);
+    // The token loop stops at the end of every line, the empty first pass and the line of control
+    // bytes included, without asking the classifier about an empty rest (which it would report).
+    testing::internal::CaptureStdout();
     canvas.DrawAll();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     std::vector<view_trace_op> strings = canvas.Strings();
     int32 line = 0;
     for (const auto &c : cases) {
@@ -457,6 +462,21 @@ TEST(TextRenderTest, VanillaDrawsBytesAsTheyAreInWhite)
     EXPECT_EQ(strings[2].text, "second\n");
     for (const view_trace_op &op : strings)
         EXPECT_TRUE(SameRGB(op.high, B_COLOR_WHITE));
+}
+
+TEST(TextRenderTest, WithoutASchemeTheDarkOneIsUsed)
+{
+    auto doc = MakeDoc("int x;");
+    Canvas canvas(120, 40);
+    for (int32 mode : {VIEW_CPP_TEXT, VIEW_VANILLA}) {
+        SCOPED_TRACE(mode);
+        canvas.Aim(doc.get(), mode);
+        canvas.renderer.scheme = nullptr;
+        canvas.DrawAll();
+        EXPECT_EQ(canvas.renderer.scheme, schemetab[SCHEME_DARK]);
+        EXPECT_TRUE(SameRGB(canvas.Pixel(110, 30), schemetab[SCHEME_DARK][PAL_BACKGROUND]));
+        EXPECT_FALSE(canvas.Strings().empty());
+    }
 }
 
 TEST(TextRenderTest, VanillaTextStaysReadableOnALightBackground)
