@@ -113,6 +113,18 @@ TEST_F(DirectoryTest, CreateFileAndContains)
     BEntry inside((fDir / "folder").c_str()), outside("/etc");
     EXPECT_TRUE(dir.Contains(&inside));
     EXPECT_FALSE(dir.Contains(&outside));
+
+    // An entry counts by its place below the folder, not by sharing the start of its path.
+    ASSERT_EQ(mkdir((fDir / "folder/deep").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((fDir / "folder2").c_str(), 0755), 0);
+    BDirectory folder((fDir / "folder").c_str());
+    BEntry deep((fDir / "folder/deep").c_str()), sibling((fDir / "folder2").c_str());
+    EXPECT_TRUE(folder.Contains(&deep)) << "at any depth";
+    EXPECT_TRUE(folder.Contains(&deep, B_DIRECTORY_NODE));
+    EXPECT_FALSE(folder.Contains(&deep, B_FILE_NODE));
+    EXPECT_FALSE(folder.Contains(&sibling)) << "a sibling whose name begins with the folder's";
+    EXPECT_FALSE(folder.Contains(&inside)) << "a folder does not contain itself";
+    EXPECT_TRUE(BDirectory("/").Contains(&inside));
 }
 
 TEST_F(DirectoryTest, OnlyFoldersOpen)

@@ -213,6 +213,9 @@ TEST_F(EntryTest, PathsAreAbsoluteAndFolded)
     ASSERT_EQ(path.GetParent(&parent), B_OK);
     EXPECT_STREQ(parent.Path(), "/a/b");
     EXPECT_EQ(BPath("/").GetParent(&parent), B_ENTRY_NOT_FOUND);
+    ASSERT_EQ(BPath("/top").GetParent(&parent), B_OK);
+    EXPECT_STREQ(parent.Path(), "/") << "the parent of a top-level entry is the root";
+    EXPECT_EQ(BPath("/a", "/b").InitCheck(), B_BAD_VALUE) << "a leaf may not be absolute";
     EXPECT_EQ(BPath("").InitCheck(), B_BAD_VALUE);
     EXPECT_EQ(BPath().Path(), nullptr);
 }
