@@ -457,14 +457,19 @@ TEST(DocumentCore, NotificationsForAnUnreadPortAreMergedNotHoarded)
     WinStats record = {&w, 0, 10, 2, Buff::kCursor, port, 0, 0};
     doc->Register(&record);
     ASSERT_EQ(write_port(port, 1, nullptr, 0), B_OK);
-    for (int32 i = 0; i < 1000; i++)
+    for (int32 i = 0; i < 1000; i++) {
+        if (i == 999)
+            doc->cur = 144;  // the newest note names another actor
         doc->TX(i == 500 ? PORT_RELAYOUT : PORT_MOVED, i, i + 1);
+    }
+    doc->cur = Buff::kCursor;
 
     // Everything still arrives: each position is covered by a note, and the relayout survives.
     std::vector<bool> covered(1001, false);
     bool relayout = false;
     int32 notes = 0;
     int32 code = 0;
+    int32 actor = -1;
     ASSERT_GE(read_port_etc(port, &code, nullptr, 0, B_RELATIVE_TIMEOUT, 10000000), 0);
     while (!std::all_of(covered.begin(), covered.end(), [](bool b) { return b; })) {
         int32 body[3];
@@ -475,9 +480,13 @@ TEST(DocumentCore, NotificationsForAnUnreadPortAreMergedNotHoarded)
             covered[p] = true;
         if (code == PORT_RELAYOUT || code == PORT_CHANGED)
             relayout = true;
+        actor = body[2];
     }
     EXPECT_TRUE(relayout);
-    EXPECT_LE(notes, (int32)PortCourier::kMaxWaiting + 1);
+    // The port was full from the first note on, so every note waited: at most kMaxWaiting of
+    // them are kept, the newest merged into the last, which carries the newest actor.
+    EXPECT_EQ(notes, (int32)PortCourier::kMaxWaiting);
+    EXPECT_EQ(actor, 144);
     doc->DeRegister(&record);
     delete_port(port);
 }
