@@ -10,35 +10,66 @@ TEST(Rect, SizesAreInclusive)
 {
     struct Case {
         BRect r;
-        float width;
-        int32 integerWidth;
+        float width, height;
+        int32 integerWidth, integerHeight;
         bool valid;
     } cases[] = {
-        {BRect(0, 0, 9, 9), 9, 9, true},
-        {BRect(3, 3, 3, 3), 0, 0, true},
-        {BRect(), -1, -1, false},
-        {BRect(5, 0, 4, 0), -1, -1, false},
-        {BRect(0, 0, 2.5f, 0), 2.5f, 3, true},
+        {BRect(0, 0, 9, 4), 9, 4, 9, 4, true},
+        {BRect(3, 3, 3, 3), 0, 0, 0, 0, true},
+        {BRect(), -1, -1, -1, -1, false},
+        {BRect(5, 0, 4, 0), -1, 0, -1, 0, false},
+        {BRect(0, 5, 0, 4), 0, -1, 0, -1, false},
+        {BRect(0, 1, 2.5f, 2.25f), 2.5f, 1.25f, 3, 2, true},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.r.left << "," << c.r.top << "," << c.r.right << ","
+                                        << c.r.bottom);
         EXPECT_EQ(c.r.Width(), c.width);
+        EXPECT_EQ(c.r.Height(), c.height);
         EXPECT_EQ(c.r.IntegerWidth(), c.integerWidth);
+        EXPECT_EQ(c.r.IntegerHeight(), c.integerHeight);
         EXPECT_EQ(c.r.IsValid(), c.valid);
     }
 }
 
 TEST(Rect, ContainsAndIntersectsCountEdges)
 {
-    BRect r(0, 0, 9, 9);
-    EXPECT_TRUE(r.Contains(BPoint(9, 9)));
-    EXPECT_TRUE(r.Contains(BPoint(0, 0)));
-    EXPECT_FALSE(r.Contains(BPoint(9.5f, 0)));
-    EXPECT_TRUE(r.Contains(BRect(0, 0, 9, 9)));
-    EXPECT_FALSE(r.Contains(BRect(1, 1, 10, 5)));
-    EXPECT_FALSE(r.Contains(BRect()));  // an invalid rect is not inside anything
-    EXPECT_TRUE(r.Intersects(BRect(9, 9, 20, 20)));
-    EXPECT_FALSE(r.Intersects(BRect(10, 0, 20, 9)));
-    EXPECT_FALSE(r.Intersects(BRect()));
+    BRect r(0, 0, 9, 4);
+    struct PointCase {
+        BPoint p;
+        bool inside;
+    } points[] = {
+        {BPoint(0, 0), true},     {BPoint(9, 4), true},      {BPoint(9.5f, 0), false},
+        {BPoint(-0.5f, 0), false}, {BPoint(0, 4.5f), false}, {BPoint(0, -0.5f), false},
+    };
+    for (const PointCase &c : points)
+        EXPECT_EQ(r.Contains(c.p), c.inside) << c.p.x << "," << c.p.y;
+
+    struct RectCase {
+        BRect other;
+        bool contains, intersects;
+    } rects[] = {
+        {BRect(0, 0, 9, 4), true, true},
+        {BRect(1, 1, 8, 3), true, true},
+        {BRect(1, 1, 10, 3), false, true},   // past the right edge
+        {BRect(-1, 1, 8, 3), false, true},   // past the left edge
+        {BRect(1, 1, 8, 5), false, true},    // past the bottom
+        {BRect(1, -1, 8, 3), false, true},   // past the top
+        {BRect(9, 4, 20, 20), false, true},  // sharing only the corner pixel
+        {BRect(10, 0, 20, 4), false, false}, // beside, on the right
+        {BRect(-5, 0, -1, 4), false, false}, // beside, on the left
+        {BRect(0, 5, 9, 8), false, false},   // below
+        {BRect(0, -4, 9, -1), false, false}, // above
+        {BRect(), false, false},             // an invalid rect is in nothing and meets nothing
+    };
+    for (const RectCase &c : rects) {
+        SCOPED_TRACE(testing::Message() << c.other.left << "," << c.other.top << ","
+                                        << c.other.right << "," << c.other.bottom);
+        EXPECT_EQ(r.Contains(c.other), c.contains);
+        EXPECT_EQ(r.Intersects(c.other), c.intersects);
+        EXPECT_EQ(c.other.Intersects(r), c.intersects) << "both ways";
+    }
+    EXPECT_FALSE(BRect().Contains(BRect()));
     EXPECT_FALSE(BRect().Intersects(BRect()));
 }
 

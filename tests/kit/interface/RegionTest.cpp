@@ -166,6 +166,12 @@ TEST(Region, EdgeCases)
     wide.IntersectWith(BRect(0, 0, 9, 9));
     EXPECT_EQ(wide.Frame(), BRect(0, 0, 9, 5));
 
+    // A point lies in the pixel at its floor, also left of and above the origin.
+    BRegion negative(BRect(-2, -2, -1, -1));
+    EXPECT_TRUE(negative.Contains(BPoint(-0.5f, -1.5f)));
+    EXPECT_FALSE(negative.Contains(BPoint(0.5f, -1.5f)));
+    EXPECT_FALSE(negative.Contains(BPoint(-0.5f, 0.25f)));
+
     // A fractional rect covers the pixels whose centres it contains.
     BRegion frac(BRect(0.6f, 0.4f, 2.4f, 1.6f));
     EXPECT_EQ(frac.Frame(), BRect(1, 0, 2, 2));
