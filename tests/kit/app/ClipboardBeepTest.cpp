@@ -48,9 +48,15 @@ TEST(ClipboardTest, UncommittedChangesAreNotPublishedAndRevertRestores)
     be_clipboard->Commit();
     be_clipboard->Clear();
     be_clipboard->Data()->AddData("text/plain", B_MIME_TYPE, "never committed", 15);
-    EXPECT_EQ(be_clipboard->Revert(), B_OK);
+    // A nested lock keeps the holder's changes; only the first lock reads the clipboard.
+    ASSERT_TRUE(be_clipboard->Lock());
     const void *data;
     ssize_t size;
+    ASSERT_EQ(be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size), B_OK);
+    EXPECT_EQ(std::string(static_cast<const char *>(data), size), "never committed")
+        << "a nested lock threw away the uncommitted changes";
+    be_clipboard->Unlock();
+    EXPECT_EQ(be_clipboard->Revert(), B_OK);
     ASSERT_EQ(be_clipboard->Data()->FindData("text/plain", B_MIME_TYPE, &data, &size), B_OK);
     EXPECT_EQ(std::string(static_cast<const char *>(data), size), "first");
     be_clipboard->Clear();
