@@ -76,7 +76,7 @@ public:
     static constexpr int32 kViewPairs = 160;     // first view-limit pair; pairs run 160 .. 254
     static constexpr int32 kPlaces = 257;        // size of the place table
     static constexpr int32 kXferSize = 524288;   // transfer buffer for load, save, copy and exec
-    static constexpr int32 kLineBytes = 2040;    // column arithmetic reads at most this much of a line
+    static constexpr int32 kLineBytes = 2040;    // column arithmetic measures lines this long on the stack
 
     // The name is "Document %d", counting documents from 1 over the whole process; priority 10,
     // port capacity 100. The text is the two sentinels; place 140 is at 1; the document is clean.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "document/UBuffer.h"
 #include "store/NTree.h"
@@ -91,12 +92,22 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
         return;
     }
     int32 spos = s->pos;
-    char buf[2048];
+    // Lines up to kLineBytes are measured in a buffer on the stack; a longer one is measured
+    // whole, so that columns beyond kLineBytes are still exact: a capped measure would move a
+    // cursor far along a long line back towards its start, and a backspace there would remove
+    // everything in between.
+    char small[kLineBytes + 8];
+    std::vector<char> large;
+    auto room = [&](int32 need) -> char * {
+        if (need <= int32(sizeof small))
+            return small;
+        large.resize(size_t(need));
+        return large.data();
+    };
     int32 n = p - (spos + 1);
-    if (n > kLineBytes)
-        n = kLineBytes;
     if (n < 0)
         n = 0;
+    char *buf = room(n + 2);
     Fetch(buf, n, spos + 1);
     int32 c = UTFWidth(buf, n) + 1;
 
@@ -124,10 +135,9 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
     nplace *e = root->FindNext(PLACE_LINE_MARK, spos + 1, 1);
     int32 epos = e != nullptr ? e->pos : spos;
     n = epos - spos;
-    if (n > kLineBytes)
-        n = kLineBytes;
     if (n < 0)
         n = 0;
+    buf = room(n + 2);
     Fetch(buf, n, spos);
     buf[0] = ' ';
     buf[n] = ' ';

@@ -244,6 +244,48 @@ TEST(DocumentCore, MovingByColumnsAndLines)
     }
 }
 
+TEST(DocumentCore, MovingAlongLinesLongerThanTheMeasureBuffer)
+{
+    // Line 1: 3000 'a' (1 .. 3000, its break at 3001); line 2: 3000 'b' (3002 .. 6001, break at
+    // 6002); line 3: "xyz" (6003 .. 6005), the final sentinel at 6006. Columns far beyond the
+    // stack buffer's kLineBytes must be as exact as near the start.
+    const std::string text = std::string(3000, 'a') + "\n" + std::string(3000, 'b') + "\nxyz";
+    ASSERT_GT(3000, Buff::kLineBytes);
+    struct Case {
+        const char *what;
+        int32 from, step, lines;
+        int32 to;
+    } cases[] = {
+        {"right far along", 2500, 1, 0, 2501},
+        {"left far along", 2500, -1, 0, 2499},
+        {"right just past the buffer", 2042, 1, 0, 2043},
+        {"right at the line's end goes to the next line", 3001, 1, 0, 3002},
+        {"line end", 2500, 65536, 0, 3001},
+        {"line end from the start", 1, 65536, 0, 3001},
+        {"line start", 2500, -65536, 0, 1},
+        {"down keeps a far column", 2500, 0, 1, 5501},
+        {"up keeps a far column", 5501, 0, -1, 2500},
+        {"two lines down from a far column clamps to a short line", 2500, 0, 2, 6006},
+        {"up from a short line", 6004, 0, -1, 3003},
+        {"line end of a long second line", 3002, 65536, 0, 6002},
+    };
+    for (const Case &c : cases) {
+        DocPtr doc = DocWith(text);
+        doc->MoveTo(Buff::kCursor, c.from);
+        doc->MoveBy(Buff::kCursor, c.step, c.lines);
+        EXPECT_EQ(doc->Pos(Buff::kCursor), c.to) << c.what;
+    }
+
+    // Backspace and delete there take one character, as anywhere.
+    for (int32 step : {-1, 1}) {
+        DocPtr doc = DocWith(text);
+        doc->MoveTo(Buff::kCursor, 2500);
+        doc->MyDelChar(Buff::kCursor, step, 0);
+        EXPECT_EQ(doc->Size(), int32(text.size()) + 2 - 1) << step;
+        EXPECT_EQ(doc->Pos(Buff::kCursor), step < 0 ? 2499 : 2500) << step;
+    }
+}
+
 TEST(DocumentCore, LineStartOnATwoTabIndent)
 {
     DocPtr doc = DocWith("\t\tx = 1;\n");
