@@ -135,6 +135,34 @@ TEST(DispatchConcurrentTest, CommandTable)
     }
 }
 
+TEST(DispatchConcurrentTest, KillChangesTheModifiedStateOnlyWhenItRemoves)
+{
+    struct Case {
+        const char *name;
+        int32 selA, selB;
+        const char *wantText, *status;
+        bool modified;
+    } cases[] = {
+        {"an empty selection", 3, 3, kText, "Nothing to Remove", false},
+        {"a selection of two bytes", 5, 3, "ala\nbeta\ngamma", "2 bytes Removed", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocHarness h(kText, 1);
+        h.SetPlace(Buff::kSelStart, c.selA);
+        h.SetPlace(Buff::kSelEnd, c.selB);
+        h.Send(CMD_KILL);
+        EXPECT_EQ(h.Text(), c.wantText);
+        EXPECT_EQ(h.window->Statuses(), std::vector<std::string>{c.status});
+        EXPECT_EQ(h.Pos(Buff::kSelStart), -1);
+        EXPECT_EQ(h.Pos(Buff::kSelEnd), -1);
+        h.doc->Lock();
+        const bool modified = h.doc->changed != 0;
+        h.doc->Unlock();
+        EXPECT_EQ(modified, c.modified);
+    }
+}
+
 TEST(DispatchConcurrentTest, NotifiedRangeCoversTheEdit)
 {
     // The one notification's range must reach from the first changed byte to the last.

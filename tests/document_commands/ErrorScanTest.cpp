@@ -47,7 +47,8 @@ TEST(ErrorScanTest, Matol)
 {
     struct Case { const char *s; int32 want; } cases[] = {
         {"12: error", 12}, {"007", 7}, {" 12", 0}, {"-3", 0}, {"x", 0}, {"", 0},
-        {"99999999999999", INT32_MAX},
+        {"99999999999999", INT32_MAX}, {"2147483647", INT32_MAX}, {"2147483648", INT32_MAX},
+        {"2147483646", INT32_MAX - 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(matol(c.s), c.want) << c.s;

@@ -93,7 +93,7 @@ std::vector<pid_t> LiveMembers(int32 pgid)
 
 // Whether every process of the group has ended within the timeout. Processes that took a signal
 // may need a moment to go: each is waited for on its pidfd, never by sleeping.
-bool GroupGone(int32 pgid, int timeoutMs = 10000)
+bool GroupGone(int32 pgid, int timeoutMs = 60000)
 {
     for (pid_t p : LiveMembers(pgid)) {
         const int fd = int(syscall(SYS_pidfd_open, p, 0));

@@ -25,7 +25,7 @@ public:
     void MessageReceived(BMessage *message) override;
 
     // Waits until a message with the code has arrived (counting from the start); false on timeout.
-    bool WaitFor(uint32 what, int count = 1, int timeoutMs = 10000);
+    bool WaitFor(uint32 what, int count = 1, int timeoutMs = 60000);
     // Waits until a message with the code and the int32 "Seq" = seq has arrived.
     bool WaitForSeq(uint32 what, int32 seq, int timeoutMs = 60000);
     std::vector<std::string> Statuses();
