@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -367,6 +369,38 @@ TEST_F(RemoteMessagingTest, TheMostRecentInstanceReceives)
     status_t status;
     BMessenger(kSignature, getpid(), &status);
     EXPECT_EQ(status, B_BAD_VALUE);
+}
+
+TEST_F(RemoteMessagingTest, ListenersAreOrderedByWhenTheirSocketWasMade)
+{
+    auto a = StartPeer();
+    auto b = StartPeer();
+    std::vector<kit_private::RemoteEndpoint> found = kit_private::find_remote_listeners(kSignature);
+    ASSERT_EQ(found.size(), 2u);
+    auto path_of = [&](pid_t pid) {
+        return found[0].pid == pid ? found[0].path : found[1].path;
+    };
+    const std::string pathA = path_of(a->Pid()), pathB = path_of(b->Pid());
+    const pid_t higherPid = std::max(a->Pid(), b->Pid());
+    struct Case {
+        const char *what;
+        struct timespec madeA, madeB;
+        pid_t first;
+    } cases[] = {
+        {"seconds decide before nanoseconds", {1000, 999999999}, {1001, 0}, b->Pid()},
+        {"the other way round", {1001, 0}, {1000, 999999999}, a->Pid()},
+        {"nanoseconds within a second", {1000, 7}, {1000, 5}, a->Pid()},
+        {"the same time: the higher process id", {1000, 5}, {1000, 5}, higherPid},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        struct timespec timesA[2] = {c.madeA, c.madeA}, timesB[2] = {c.madeB, c.madeB};
+        ASSERT_EQ(utimensat(AT_FDCWD, pathA.c_str(), timesA, AT_SYMLINK_NOFOLLOW), 0);
+        ASSERT_EQ(utimensat(AT_FDCWD, pathB.c_str(), timesB, AT_SYMLINK_NOFOLLOW), 0);
+        std::vector<kit_private::RemoteEndpoint> order = kit_private::find_remote_listeners(kSignature);
+        ASSERT_EQ(order.size(), 2u);
+        EXPECT_EQ(order[0].pid, c.first);
+    }
 }
 
 // Peers of another user are refused: a child running as "nobody" reaches the listener's socket

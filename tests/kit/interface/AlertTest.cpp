@@ -42,9 +42,14 @@ TEST(Alert, APresenterChoosesTheAnswer)
 {
     alert_presenter old = set_alert_presenter(SecondButton);
     EXPECT_EQ((new BAlert("t", "x", "A", "B", "C", B_WIDTH_AS_USUAL, B_STOP_ALERT))->Go(), 1);
+    ASSERT_FALSE(recent_alerts().empty());
+    EXPECT_EQ(recent_alerts().back().answer, 1);
+    EXPECT_EQ(recent_alerts().back().type, B_STOP_ALERT);
+    EXPECT_EQ(recent_alerts().back().buttons.size(), 3u);
     set_alert_presenter(NoSuchButton);
     // An answer outside the buttons counts as the first.
     EXPECT_EQ((new BAlert("t", "x", "A", "B"))->Go(), 0);
+    EXPECT_EQ(recent_alerts().back().answer, 0);
     set_alert_presenter(nullptr);  // back to the console form
     testing::internal::CaptureStderr();
     EXPECT_EQ((new BAlert("t", "x", "A", "B"))->Go(), 0);
