@@ -56,6 +56,13 @@ TEST(ResourcesTest, OwnProgramHoldsBothResourcesWithExactBytes)
         ASSERT_EQ(resources.ReadResource(c.type, c.id, tail.data(), 3, tail.size()), B_OK);
         EXPECT_EQ(tail.substr(0, expected.size() - 3), expected.substr(3));
         EXPECT_EQ(tail.substr(expected.size() - 3), "###");
+        // At the very end there is nothing left to read; one byte further is out of range.
+        std::string untouched = "#";
+        EXPECT_EQ(resources.ReadResource(c.type, c.id, untouched.data(), expected.size(), 1), B_OK);
+        EXPECT_EQ(untouched, "#");
+        EXPECT_EQ(resources.ReadResource(c.type, c.id, untouched.data(), expected.size() + 1, 1),
+                  B_BAD_VALUE);
+        EXPECT_EQ(resources.ReadResource(c.type, c.id, untouched.data(), -1, 1), B_BAD_VALUE);
     }
     // The names travel with the table.
     std::string names;
@@ -65,6 +72,15 @@ TEST(ResourcesTest, OwnProgramHoldsBothResourcesWithExactBytes)
         names += std::string(name) + ";";
     }
     EXPECT_EQ(names, "tokens.txt;blob.bin;");
+    type_code type = 0;
+    int32 id = 0;
+    size_t size = 0;
+    ASSERT_TRUE(resources.GetResourceInfo(1, &type, &id, nullptr, &size));
+    EXPECT_EQ(type, kBlob);
+    EXPECT_EQ(id, -7);
+    EXPECT_EQ(size, data_file("blob.bin").size());
+    EXPECT_FALSE(resources.GetResourceInfo(resources.CountResources(), &type, &id, nullptr, &size));
+    EXPECT_FALSE(resources.GetResourceInfo(-1, &type, &id, nullptr, &size));
 }
 
 TEST(ResourcesTest, LookupsGoByTypeAndIdTogether)
