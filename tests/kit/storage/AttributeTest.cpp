@@ -116,6 +116,25 @@ TEST_F(AttributeTest, ReadAndWriteAtOffsets)
     EXPECT_EQ(file.GetAttrInfo("far", &info), B_ENTRY_NOT_FOUND);
     BNode none;
     EXPECT_EQ(none.ReadAttr("note", B_STRING_TYPE, 0, buffer, 1), B_NO_INIT);
+
+    // Writing at an offset into an attribute that does not exist yet fills the gap with NULs.
+    ASSERT_EQ(file.WriteAttr("gap", B_RAW_TYPE, 2, "x", 1), 1);
+    EXPECT_EQ(file.ReadAttr("gap", B_RAW_TYPE, 0, buffer, sizeof buffer), 3);
+    EXPECT_EQ(std::string(buffer, 3), std::string("\0\0x", 3));
+}
+
+TEST_F(AttributeTest, NamesUpToTheLongestTheOSKeepsAreTaken)
+{
+    // The OS keeps 255 bytes of name, "user." included.
+    BFile file(fFile.c_str(), B_READ_WRITE);
+    const std::string longest(250, 'n'), tooLong(251, 'n');
+    EXPECT_EQ(file.WriteAttr(longest.c_str(), B_RAW_TYPE, 0, "x", 1), 1);
+    attr_info info;
+    EXPECT_EQ(file.GetAttrInfo(longest.c_str(), &info), B_OK);
+    EXPECT_EQ(file.WriteAttr(tooLong.c_str(), B_RAW_TYPE, 0, "x", 1), B_BAD_VALUE);
+    EXPECT_EQ(file.GetAttrInfo(tooLong.c_str(), &info), B_BAD_VALUE);
+    EXPECT_EQ(file.RemoveAttr(tooLong.c_str()), B_BAD_VALUE);
+    EXPECT_EQ(file.WriteAttrString(tooLong.c_str(), "x"), B_BAD_VALUE);
 }
 
 // Every attribute call on a file in a folder without user attributes fails cleanly and leaves
