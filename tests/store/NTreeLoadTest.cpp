@@ -12,6 +12,20 @@
 
 namespace {
 
+// The inner nodes with two children under node where one side holds more than twice the
+// leaves of the other, as long as it holds more than one. (The root may have a single child.)
+int32 LopsidedNodes(const nnode *node)
+{
+    if (!node || node->type == 0)
+        return 0;
+    const ntree *inner = static_cast<const ntree *>(node);
+    const int32 w0 = inner->child[0] ? inner->child[0]->leaves : 0;
+    const int32 w1 = inner->child[1] ? inner->child[1]->leaves : 0;
+    const bool lopsided = inner->child[0] && inner->child[1] &&
+                          ((w1 > 1 && w1 > 2 * w0) || (w0 > 1 && w0 > 2 * w1));
+    return (lopsided ? 1 : 0) + LopsidedNodes(inner->child[0]) + LopsidedNodes(inner->child[1]);
+}
+
 // Two identical trees with identical places: one gets the bytes through Load, the other through
 // chunked Insert; afterwards they must hold the same text and places.
 struct Twins {
@@ -112,6 +126,8 @@ TEST(NTreeLoad, SuccessiveBlocksAtTheSamePointStayBalanced)
         int32 point = twins.loadedPlaces[0]->CalcPlace();
         ASSERT_EQ(static_cast<ntree *>(twins.loaded.root)->Load(block.data(), n, point), n);
         ASSERT_EQ(CheckTree(twins.loaded.root, true), "") << at;
+        // Each block is joined in by weight: no node anywhere is left lopsided.
+        ASSERT_EQ(LopsidedNodes(twins.loaded.root), 0) << at;
         twins.inserted.Insert(block, twins.insertedPlaces[0]->CalcPlace());
     }
     twins.Expect("blocks");
