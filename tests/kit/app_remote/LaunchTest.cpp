@@ -76,6 +76,45 @@ TEST(LoadImageTest, FindsProgramsOnPathAndInheritsTheEnvironmentByDefault)
     EXPECT_EQ(find_program(name.c_str()), REMOTE_PEER);
 }
 
+TEST(LoadImageTest, OnlyAbsoluteFoldersOnPathAndOnlyRunnableFilesCount)
+{
+    const std::string peer = REMOTE_PEER;
+    const std::string folder = peer.substr(0, peer.rfind('/'));
+    const std::string name = peer.substr(folder.size() + 1);
+    // Ahead of the real program: a folder of that name, a file of that name that may not run,
+    // and a runnable one in a relative folder (which would depend on the working folder).
+    ScratchDir dir;
+    ASSERT_EQ(mkdir((dir / "a").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "a" + "/" + name).c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "b").c_str(), 0755), 0);
+    std::ofstream(dir / "b/" + name) << "#!/bin/sh\n";
+    ASSERT_EQ(mkdir((dir / "rel").c_str(), 0755), 0);
+    dir.Script("rel/" + name, "exit 0");
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+    std::string list = dir / "a:" + dir / "b:rel:" + folder;
+    std::string found = find_program(name.c_str(), list.c_str());
+    ASSERT_EQ(chdir(here), 0);
+    EXPECT_EQ(found, peer);
+    EXPECT_EQ(find_program(name.c_str(), (dir / "a:" + dir / "b").c_str()), "");
+
+    // The PATH of the environment given to the child is the one searched.
+    ScopedEnv path("PATH", (dir / "a").c_str());
+    ScratchDir out;
+    std::string report = out / "report";
+    std::string pathEntry = "PATH=" + folder;
+    const char *argv[] = {name.c_str(), "report", report.c_str(), nullptr};
+    const char *envp[] = {pathEntry.c_str(), nullptr};
+    thread_id child = load_image(3, argv, envp);
+    ASSERT_GT(child, 0) << "the program was not looked for on the child's PATH";
+    int32 code = -1;
+    ASSERT_EQ(wait_for_image(child, &code, 30000000), B_OK);
+    EXPECT_EQ(code, 3);
+    const char *gap[] = {REMOTE_PEER, nullptr, "x", nullptr};
+    EXPECT_EQ(load_image(3, gap, nullptr), B_BAD_VALUE) << "a null among the arguments";
+}
+
 TEST(LoadImageTest, FailuresAreAnsweredWithoutAChild)
 {
     ScratchDir dir;
