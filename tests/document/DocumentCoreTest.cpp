@@ -170,6 +170,31 @@ TEST(DocumentCore, DeletingCharacters)
     }
 }
 
+TEST(DocumentCore, DeletingInATypingDirectionMovesTheCursorOn)
+{
+    // Line 2 column 2 ("d|ef"). After the removal the cursor moves one line down (direction 1)
+    // or up (direction 2), one column to the right after a backspace and none after a delete.
+    struct Case {
+        int32 step, direction;
+        const char *after;
+        int32 cursor;
+    } cases[] = {
+        {-1, 0, "abc\nef\nxyz\n", 5},
+        {-1, 1, "abc\nef\nxyz\n", 9},  // line 3 column 2
+        {-1, 2, "abc\nef\nxyz\n", 2},  // line 1 column 2
+        {1, 0, "abc\ndf\nxyz\n", 6},
+        {1, 1, "abc\ndf\nxyz\n", 9},   // line 3 column 2
+        {1, 2, "abc\ndf\nxyz\n", 2},   // line 1 column 2
+    };
+    for (const Case &c : cases) {
+        DocPtr doc = DocWith("abc\ndef\nxyz\n");
+        doc->MoveTo(Buff::kCursor, 6);
+        doc->MyDelChar(Buff::kCursor, c.step, c.direction);
+        EXPECT_EQ(Text(*doc), c.after) << c.step << " " << c.direction;
+        EXPECT_EQ(doc->Pos(Buff::kCursor), c.cursor) << c.step << " " << c.direction;
+    }
+}
+
 TEST(DocumentCore, RemoveClampsAndKeepsTheSentinels)
 {
     struct Case {
@@ -203,6 +228,14 @@ TEST(DocumentCore, RemovingTheLoadPointsByteForgetsIt)
     EXPECT_EQ(doc->Pos(Buff::kLoadPoint), -1);
     doc->MoveTo(Buff::kLoadPoint, 2);
     EXPECT_EQ(doc->Pos(Buff::kLoadPoint), 2);
+
+    // On the byte just behind the removed range, or just before it, it stays with its byte.
+    for (int32 at : {5, 1}) {
+        DocPtr other = DocWith("abcdef");
+        other->MoveTo(Buff::kLoadPoint, at);
+        other->Remove(2, 5);
+        EXPECT_EQ(other->Pos(Buff::kLoadPoint), at == 5 ? 2 : 1) << at;
+    }
 }
 
 TEST(DocumentCore, MovingByColumnsAndLines)
