@@ -237,6 +237,12 @@ TEST_F(DesktopTest, TerminalStartsWithTheGivenEnvironment)
     ASSERT_EQ(be_roster->Launch(B_TERMINAL_SIGNATURE, 0, nullptr, &team, env), B_OK);
     EXPECT_GT(team, 0);
     EXPECT_EQ(NextRun(), "xterm 0||/home/me/my project");
+    // The arguments follow the program's own name; a signature is matched without regard to case.
+    const char *args[] = {"-e", "vim"};
+    ASSERT_EQ(be_roster->Launch("Application/X-Vnd.be-shel", 2, args, nullptr, env), B_OK);
+    EXPECT_EQ(NextRun(), "xterm 2|-e|/home/me/my project");
+    EXPECT_EQ(be_roster->Launch(B_TERMINAL_SIGNATURE, 1, nullptr, &team, env), B_BAD_VALUE);
+    EXPECT_EQ(be_roster->Launch(B_TERMINAL_SIGNATURE, -1, args, &team, env), B_BAD_VALUE);
     unlink((fBin / "xterm").c_str());
     EXPECT_EQ(be_roster->Launch(B_TERMINAL_SIGNATURE, 0, nullptr, &team, env), B_LAUNCH_FAILED);
 }
