@@ -155,11 +155,16 @@ TEST(ApplicationTest, GetAppInfoAnswersTheProgramsOwnFile)
 
 TEST(ApplicationTest, ASignatureMustBeAnApplicationType)
 {
+    // The longest signature that fits with its NUL, and one byte more.
+    const std::string longest = "application/" + std::string(B_MIME_TYPE_LENGTH - 13, 'x');
+    const std::string tooLong = longest + "x";
     struct Case {
         const char *signature;
         status_t expected;
     } cases[] = {{"application/x-vnd.mivo-ONDLE", B_OK},
                  {"Application/X-Mixed", B_OK},
+                 {longest.c_str(), B_OK},
+                 {tooLong.c_str(), B_BAD_VALUE},
                  {"text/plain", B_BAD_VALUE},
                  {"", B_BAD_VALUE},
                  {nullptr, B_BAD_VALUE}};
