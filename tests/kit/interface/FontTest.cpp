@@ -148,9 +148,14 @@ TEST(FontAttributes, ClampAndCompare)
 {
     BFont a, b;
     a.SetSize(0);
-    EXPECT_GE(a.Size(), 1);
+    EXPECT_EQ(a.Size(), 1);
+    a.SetSize(-5);
+    EXPECT_EQ(a.Size(), 1);
+    a.SetSize(1e6f);
+    EXPECT_EQ(a.Size(), 10000);
+    a.SetSize(20);
     a.SetSize(NAN);
-    EXPECT_GE(a.Size(), 1);
+    EXPECT_EQ(a.Size(), 20) << "a size that is not a number leaves the size alone";
     a.SetShear(10);
     EXPECT_EQ(a.Shear(), 45);
     a.SetShear(200);
