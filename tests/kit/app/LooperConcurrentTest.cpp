@@ -173,7 +173,8 @@ TEST(LooperTest, AHandlerDrainingItsQueueSeesEveryPendingMessageInOrder)
     Signal entered, release, drained, later;
     std::vector<int32> drainedSeqs;
     int32 countAtStart = -1;
-    BMessage *secondItem = nullptr;
+    int32 secondSeq = -1;
+    bool lookupsPastTheQueueFail = false;
     auto *looper = new TestLooper([&](TestLooper *self, BMessage *m) {
         if (m->what == 'gate') {
             entered.Fire();
@@ -181,7 +182,13 @@ TEST(LooperTest, AHandlerDrainingItsQueueSeesEveryPendingMessageInOrder)
             // Handle the current message, then take the rest from the queue, as a document does.
             BMessageQueue *queue = self->MessageQueue();
             countAtStart = queue->CountMessages();
-            secondItem = queue->FindMessage('item', 1);
+            if (BMessage *second = queue->FindMessage('item', 1))
+                second->FindInt32("seq", &secondSeq);
+            lookupsPastTheQueueFail = queue->FindMessage('item', kPending) == nullptr &&
+                                      queue->FindMessage('item', -1) == nullptr &&
+                                      queue->FindMessage('none', 0) == nullptr &&
+                                      queue->FindMessage(kPending) == nullptr &&
+                                      queue->FindMessage(int32(-1)) == nullptr;
             while (BMessage *next = queue->FindMessage(int32(0))) {
                 int32 seq = -1;
                 next->FindInt32("seq", &seq);
@@ -211,7 +218,8 @@ TEST(LooperTest, AHandlerDrainingItsQueueSeesEveryPendingMessageInOrder)
     EXPECT_TRUE(later.Wait()) << "the loop must go on after a drain";
     ASSERT_TRUE(looper->Lock());
     EXPECT_EQ(countAtStart, kPending);
-    ASSERT_NE(secondItem, nullptr);
+    EXPECT_EQ(secondSeq, 1) << "FindMessage(what, 1) is the second of that code";
+    EXPECT_TRUE(lookupsPastTheQueueFail);
     ASSERT_EQ(drainedSeqs.size(), size_t(kPending));
     for (int32 i = 0; i < kPending; i++)
         EXPECT_EQ(drainedSeqs[i], i);
