@@ -80,6 +80,8 @@ TEST_F(EntryTest, RefsForRelativeAndAbsolutePaths)
         {"file", d, "file"},
         {"sub/", d, "sub"},
         {".", d.substr(0, d.rfind('/')), d.substr(d.rfind('/') + 1)},
+        {"sub/..", d.substr(0, d.rfind('/')), d.substr(d.rfind('/') + 1)},
+        {"sub/file.txt/..", d, "sub"},
         {"alias", d, "alias"},
         {"/", "/", "."},
     };
@@ -179,6 +181,15 @@ TEST_F(EntryTest, RenameAndRemove)
     ASSERT_EQ(entry.Remove(), B_OK);
     EXPECT_FALSE(entry.Exists());
     EXPECT_NE(entry.Remove(), B_OK);
+
+    // A folder is removed when it is empty, and only then.
+    fDir.Write("sub/left.txt", "left");
+    BEntry folder("sub");
+    EXPECT_NE(folder.Remove(), B_OK);
+    EXPECT_TRUE(folder.Exists());
+    ASSERT_EQ(BEntry((fDir / "sub/left.txt").c_str()).Remove(), B_OK);
+    EXPECT_EQ(folder.Remove(), B_OK);
+    EXPECT_FALSE(folder.Exists());
 }
 
 TEST_F(EntryTest, PathsAreAbsoluteAndFolded)
