@@ -77,6 +77,13 @@ const DrawCase kCases[] = {
          v->StrokeRect(BRect(0, 0, 2, 2));
      },
      Pic({"###.....", "#.#.....", "###.....", "........", "........", "........"})},
+    {"StrokeRect in B_OP_INVERT of a single column and of two rows",
+     [](BView *v) {
+         v->SetDrawingMode(B_OP_INVERT);
+         v->StrokeRect(BRect(1, 0, 1, 3));
+         v->StrokeRect(BRect(3, 1, 6, 2));
+     },
+     Pic({".#......", ".#.####.", ".#.####.", ".#......", "........", "........"})},
     {"StrokeLine horizontal, both ends", [](BView *v) { v->StrokeLine(BPoint(5, 1), BPoint(1, 1)); },
      Pic({"........", ".#####..", "........", "........", "........", "........"})},
     {"StrokeLine vertical, both ends", [](BView *v) { v->StrokeLine(BPoint(6, 1), BPoint(6, 4)); },
