@@ -500,12 +500,16 @@ TEST(LooperTest, AMessengerNamesItsTargetUntilTheLooperQuits)
     EXPECT_FALSE(toHandler == toLooper) << "the handler and its looper are different targets";
     EXPECT_FALSE(toLooper == BMessenger(other));
 
-    looper->Run();
+    thread_id loop = looper->Run();
+    ASSERT_GE(loop, 0);
     EXPECT_EQ(toHandler.SendMessage('hndl'), B_OK);
     EXPECT_EQ(toLooper.SendMessage('quit'), B_OK);
     ASSERT_TRUE(quitting.Wait());
     EXPECT_FALSE(validWhileQuitting) << "a quitting looper takes no more messages";
     ASSERT_TRUE(deleted.Wait());
+    // The deletion has begun; it is over when the loop's thread has ended.
+    status_t exitValue;
+    ASSERT_EQ(wait_for_thread_etc(loop, test::kPatience, &exitValue), B_OK);
     EXPECT_EQ(handler.received, std::vector<uint32>{'hndl'});
     EXPECT_FALSE(toLooper.IsValid());
     EXPECT_EQ(toHandler.Target(&found), nullptr);
