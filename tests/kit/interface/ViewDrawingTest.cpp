@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 #include "support/Canvas.h"
 #include "kit/interface/Region.h"
@@ -16,6 +17,12 @@ struct DrawCase {
     std::function<void(BView *)> draw;
     std::string expected;
 };
+
+// Test listings name a case by its text, not by a dump of the bytes (and pointers) it holds.
+void PrintTo(const DrawCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
 const pattern kChecker = {{0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}};
 
