@@ -303,6 +303,20 @@ void BM_MoveByHalfAMillionLines(benchmark::State &state)
 }
 BENCHMARK(BM_MoveByHalfAMillionLines);
 
+// A step right along the middle of one line of 10 MB without a line break (a minified or binary
+// file): the cursor's column is measured over the line up to it.
+void BM_StepAlongATenMegabyteLine(benchmark::State &state)
+{
+    static std::unique_ptr<Buff> doc;
+    if (!doc)
+        doc = DocWith(std::string(10 << 20, 'x'), "one-line.min.js");
+    doc->MoveTo(Buff::kCursor, 5 << 20);
+    for (auto _ : state)
+        doc->MoveBy(Buff::kCursor, 1, 0);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StepAlongATenMegabyteLine)->Unit(benchmark::kMillisecond);
+
 void BM_PosOfAPlace(benchmark::State &state)
 {
     Buff &doc = *LineDoc();
