@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
 

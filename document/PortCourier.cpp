@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/PortCodes.h"
+#include "messages/PortCodes.h"
 #include "kit/kernel/OS.h"
 
 namespace {

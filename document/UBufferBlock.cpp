@@ -2,7 +2,7 @@
 
 #include "document/UBuffer.h"
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "store/NTree.h"
 
 void Buff::IndentiQuote(int32 c, OAction code, int32 &lo, int32 &hi)

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/ShellEnv.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
 #include "kit/app/Message.h"

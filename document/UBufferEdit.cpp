@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Application.h"
 #include "kit/app/Message.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/ErrorScan.h"
 #include "store/NTree.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
 #include "kit/app/Beep.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/TextSearch.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"

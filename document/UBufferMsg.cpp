@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Application.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"

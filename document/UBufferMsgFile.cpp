@@ -3,7 +3,7 @@
 
 #include "document/UBuffer.h"
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
 #include "kit/storage/Entry.h"

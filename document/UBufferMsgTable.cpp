@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
 #include "store/NTree.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/PortCourier.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/ShellEnv.h"
 #include "document/ShellRun.h"
 #include "kit/app/Beep.h"

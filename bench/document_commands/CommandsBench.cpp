@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/DoMsg.h"
 #include "support/DocTest.h"
 

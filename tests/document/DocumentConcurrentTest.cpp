@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"
 #include "kit/kernel/OS.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/PortCourier.h"
 #include "kit/app/Application.h"
 #include "kit/app/Message.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/PortCodes.h"
+#include "messages/PortCodes.h"
 #include "document/PortCourier.h"
 #include "kit/kernel/OS.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
 #include "store/NTree.h"

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/storage/Entry.h"
 

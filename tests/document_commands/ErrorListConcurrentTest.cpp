@@ -10,7 +10,7 @@
 
 #include "document/ErrorScan.h"
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 
 namespace {
 

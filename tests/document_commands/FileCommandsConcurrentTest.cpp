@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/storage/Entry.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Clipboard.h"
 #include "kit/app/Message.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Beep.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"

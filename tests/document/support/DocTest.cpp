@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/app/Message.h"
 #include "kit/app/MessageQueue.h"
 

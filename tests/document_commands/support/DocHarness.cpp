@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "kit/kernel/OS.h"
 
 RecordingWindow::RecordingWindow() : BLooper("test window") {}

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"

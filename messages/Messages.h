@@ -14,9 +14,9 @@
 #include "kit/app/AppDefs.h"
 #include "kit/support/SupportDefs.h"
 
-#include "app/MessageFields.h"
-#include "app/PortCodes.h"
-#include "app/RelayCodes.h"
+#include "messages/MessageFields.h"
+#include "messages/PortCodes.h"
+#include "messages/RelayCodes.h"
 
 // --- menu commands ---------------------------------------------------------------------------
 enum : uint32 {

@@ -2,7 +2,7 @@
 // pack big-endian whatever the compiler does with character constants, and no two codes that one
 // loop tells apart share a value.
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 
 #include <gtest/gtest.h>
 
