@@ -7,8 +7,10 @@
 #
 # ondle_test(name [DEPS lib...])
 #   The tests of the calling folder of tests/: *ConcurrentTest.cpp files form the binary
-#   <name>_concurrent_tests, labelled "concurrent" (run again under ThreadSanitizer); all other
-#   *.cpp form <name>_tests. Files under support/ are linked into both.
+#   <name>_concurrent_tests, labelled "concurrent" (run again under ThreadSanitizer);
+#   *X11Test.cpp files form <name>_x11_tests, labelled "x11": they need a real X server, which
+#   scripts/test starts (Xvfb on a free display, exported as DISPLAY); they run with SDL's x11
+#   driver. All other *.cpp form <name>_tests. Files under support/ are linked into all.
 
 function(ondle_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PKG" ${ARGN})
@@ -38,19 +40,24 @@ function(ondle_test name)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   set(plain "")
   set(concurrent "")
+  set(x11 "")
   foreach(f ${all})
     if(f MATCHES "ConcurrentTest\\.cpp$")
       list(APPEND concurrent ${f})
+    elseif(f MATCHES "X11Test\\.cpp$")
+      list(APPEND x11 ${f})
     else()
       list(APPEND plain ${f})
     endif()
   endforeach()
-  foreach(kind plain concurrent)
+  foreach(kind plain concurrent x11)
     if(NOT ${kind})
       continue()
     endif()
     if(kind STREQUAL "plain")
       set(target ${name}_tests)
+    elseif(kind STREQUAL "x11")
+      set(target ${name}_x11_tests)
     else()
       set(target ${name}_concurrent_tests)
     endif()
@@ -61,6 +68,9 @@ function(ondle_test name)
     if(kind STREQUAL "concurrent")
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS concurrent TIMEOUT 300)
       add_dependencies(concurrent_tests ${target})
+    elseif(kind STREQUAL "x11")
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=x11")
     else()
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
     endif()
