@@ -7,18 +7,16 @@
 #include "document/UBuffer.h"
 #include "kit/interface/View.h"
 #include "kit/support/Utf8.h"
+#include "render/Layout.h"
 #include "store/NTree.h"
 #include "syntax/Schemes.h"
 
 namespace {
 
-// Left margin of every text line.
-constexpr float kMargin = 4;
-// Locating measures at most this many bytes of a line before the position; the fetch buffer holds
-// 256 and the tab-expanded form at most four times as many.
-constexpr int32 kLocateBytes = 250;
-constexpr int32 kFetchBuffer = 256;
-constexpr int32 kMassageBuffer = 1024;
+using layout::kFetchBuffer;
+using layout::kLocateBytes;
+using layout::kMargin;
+using layout::kMassageBuffer;
 // The status column looks at most this many bytes back from the position.
 constexpr int32 kColumnBytes = 200;
 // Place gives up after this many probes (a text of 2^31 bytes needs 32).

@@ -11,13 +11,14 @@
 
 #include "kit/interface/Font.h"
 #include "kit/interface/View.h"
+#include "render/Layout.h"
 #include "render/ViewBase.h"
 #include "store/NTree.h"
 #include "store/zr_list.h"
 
 namespace {
 
-constexpr float kMargin = 4;
+using layout::kMargin;
 // A token is at most this many bytes; a longer tag is read in pieces.
 constexpr int32 kTokenMax = 200;
 // The text is read from the tree in windows of this many bytes, so a token costs no descent of

@@ -6,12 +6,13 @@
 #include <cstdio>
 
 #include "kit/interface/View.h"
+#include "render/Layout.h"
 #include "render/ViewBase.h"
 #include "store/NTree.h"
 
 namespace {
 
-constexpr float kFarRight = 40000;
+using layout::kFarRight;
 const rgb_color kWhite = {255, 255, 255, 255};
 const rgb_color kBlack = {0, 0, 0, 0};
 

@@ -11,6 +11,7 @@
 #include "document/UBuffer.h"
 #include "kit/interface/Region.h"
 #include "kit/interface/View.h"
+#include "render/Layout.h"
 #include "render/ViewBase.h"
 #include "store/NTree.h"
 #include "syntax/Schemes.h"
@@ -18,13 +19,11 @@
 
 namespace {
 
-constexpr float kMargin = 4;
-// Far right edge of a selection band that runs to the end of its line.
-constexpr float kFarRight = 40000;
-// A line is cut to this many bytes before drawing; the caret can still be placed beyond them.
-constexpr int32 kDrawBytes = 200;
-constexpr int32 kFetchBuffer = 256;
-constexpr int32 kMassageBuffer = 1024;
+using layout::kDrawBytes;
+using layout::kFarRight;
+using layout::kFetchBuffer;
+using layout::kMargin;
+using layout::kMassageBuffer;
 
 const rgb_color kWhite = {255, 255, 255, 255};
 const rgb_color kBlack = {0, 0, 0, 255};
