@@ -22,6 +22,8 @@
 #include "kit/app/Looper.h"
 #include "kit/app/Messenger.h"
 
+class BCursor;
+class BWindow;
 namespace kit_private { class RemoteListener; }
 
 class BApplication : public BLooper {
@@ -48,6 +50,23 @@ public:
     // The program's own file, process, loop thread and signature.
     status_t GetAppInfo(app_info *info) const;
     const char *Signature() const { return fSignature.c_str(); }
+
+    // The mouse cursor of every window of the program: B_HAND_CURSOR, B_I_BEAM_CURSOR, other
+    // 68-byte cursor data, or a BCursor (kit/interface/Cursor.h). Any thread; the display server
+    // applies it (sync: SetCursor returns once it has).
+    void SetCursor(const void *cursor);
+    void SetCursor(const BCursor *cursor, bool sync = true);
+    void HideCursor();
+    void ShowCursor();
+    // Hides the cursor until the mouse moves.
+    void ObscureCursor();
+    bool IsCursorHidden() const;
+
+    // The program's windows in the order they were made (each from its construction to its
+    // deletion). The pointer is only safe to use while the window's lock is held or the caller
+    // knows the window is alive. Any thread.
+    int32 CountWindows() const;
+    BWindow *WindowAt(int32 index) const;
 
     // Replaces the command line that Run delivers (by default the process's own, read from the
     // OS); argv[0] is the program. Call before Run.

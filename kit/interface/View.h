@@ -215,6 +215,9 @@ public:
 
     void Invalidate(BRect rect);
     void Invalidate();
+    // The pointer's position (view coordinates) and buttons, as the display server last saw them
+    // for this view's window; outside a window (0, 0) and none. Never read from queued messages.
+    void GetMouse(BPoint *location, uint32 *buttons, bool checkMessageQueue = true);
     void Flush() const;
     void Sync() const;
 
