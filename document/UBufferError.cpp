@@ -22,13 +22,14 @@ const int32 kFirstPiece = 4096;
 
 void Buff::ShowRange(BLooper *win, int32 from, int32 to, int32 limit)
 {
-    if (win == nullptr || to <= from)
+    if (win == nullptr)
         return;
+    // An empty message is posted too, so the bar never keeps the previous hit's text.
     char text[256];
-    int32 n = to - from;
+    int32 n = to > from ? to - from : 0;
     if (n > limit)
         n = limit;
-    const int32 got = Fetch(text, n, from);
+    const int32 got = n > 0 ? Fetch(text, n, from) : 0;
     text[got > 0 ? got : 0] = 0;
     ShowStatus(win, text);  // compiler output is shown as it is, never used as a format
 }

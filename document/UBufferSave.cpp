@@ -6,7 +6,8 @@
 // the file's name holds either the old contents or the new ones. The file is written in place only
 // where a new file cannot take its place without loss: the folder does not allow a new file, the
 // file has further hard links, or its owner cannot be kept. A symbolic link is followed: its
-// target is saved and the link stays.
+// target is saved and the link stays; a loop of links, or a chain longer than the system follows,
+// is refused as a file that cannot be opened for writing.
 
 #include <errno.h>
 #include <fcntl.h>
@@ -60,24 +61,29 @@ std::string LeafOf(const std::string &path)
 }
 
 // The file a path finally names: symbolic links are followed (also dangling ones, whose target
-// a save creates), at most 40 deep.
-std::string FollowLinks(std::string path)
+// a save creates), as deep as the system itself follows them. A loop, or a longer chain, names no
+// file at all: false, and the save must be refused rather than put a file where a link stands.
+const int kLinkLimit = 40;
+
+bool FollowLinks(std::string *path)
 {
-    for (int hops = 0; hops < 40; hops++) {
+    for (int hops = 0; hops <= kLinkLimit; hops++) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
+        if (lstat(path->c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        if (hops == kLinkLimit)
+            return false;
         char target[PATH_MAX];
-        ssize_t n = readlink(path.c_str(), target, sizeof(target) - 1);
+        ssize_t n = readlink(path->c_str(), target, sizeof(target) - 1);
         if (n <= 0)
-            return path;
+            return false;
         target[n] = 0;
         if (target[0] == '/')
-            path = target;
+            *path = target;
         else
-            path = JoinPath(FolderOf(path), target);
+            *path = JoinPath(FolderOf(*path), target);
     }
-    return path;
+    return false;
 }
 
 // Copies every extended attribute of the user namespace (the MIME type lives there) from one
@@ -166,7 +172,12 @@ void SyncFolder(const std::string &path)
 int32 Buff::SaveSafely(const char *path, status_t *error)
 {
     struct stat original;
-    bool exists = stat(path, &original) == 0;
+    bool exists = lstat(path, &original) == 0;
+    if (!exists && errno != ENOENT) {
+        *error = status_from_errno(errno);
+        return kCantOpen;
+    }
+    // The path has had its links followed: a link here (one made meanwhile) is never replaced.
     if (exists && !S_ISREG(original.st_mode)) {
         *error = B_NOT_ALLOWED;
         return kCantOpen;
@@ -244,9 +255,9 @@ int32 Buff::PutToEnt()
         FError("Couldn't open file for writing");
         return 0;
     }
-    std::string path = FollowLinks(JoinPath(ref.directory, ref.name));
+    std::string path = JoinPath(ref.directory, ref.name);
     status_t error = B_OK;
-    int32 result = SaveSafely(path.c_str(), &error);
+    int32 result = FollowLinks(&path) ? SaveSafely(path.c_str(), &error) : int32(kCantOpen);
     if (result == kUseInPlace) {
         result = SaveInPlace(path.c_str(), &error);
         // The file now holds part of the text: no state of the history matches it any more.

@@ -165,6 +165,57 @@ TEST(Saving, SavingThroughASymbolicLinkWritesItsTarget)
     }
 }
 
+TEST(Saving, ALinkThatLeadsNowhereIsRefusedAndStaysALink)
+{
+    // A loop of links, or a chain longer than the system follows, names no file: the save is
+    // refused with the usual alert, and no link is ever replaced by a file.
+    struct Case {
+        const char *what;
+        int chain;  // links in a chain ending at a real file; 0: a loop of two links
+        bool saves;
+    } cases[] = {{"a loop of two links", 0, false},
+                 {"a chain of 41 links", 41, false},
+                 {"a chain of 40 links", 40, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string start = dir.Path("link0");
+        std::string real = dir.Path("real.txt");
+        WriteFile(real, "old");
+        if (c.chain == 0) {
+            ASSERT_EQ(symlink("link1", start.c_str()), 0);
+            ASSERT_EQ(symlink("link0", dir.Path("link1").c_str()), 0);
+        } else {
+            for (int i = 0; i < c.chain; i++) {
+                std::string next = i + 1 < c.chain ? "link" + std::to_string(i + 1) : "real.txt";
+                ASSERT_EQ(symlink(next.c_str(), dir.Path("link" + std::to_string(i)).c_str()), 0);
+            }
+        }
+        DocPtr doc = NewDoc();
+        doc->ref = RefFor(start);
+        Type(*doc, "new");
+        clear_recent_alerts();
+        EXPECT_EQ(doc->PutToEnt(), c.saves ? 1 : 0);
+        std::vector<alert_record> alerts = recent_alerts();
+        if (c.saves) {
+            EXPECT_TRUE(alerts.empty());
+            EXPECT_EQ(ReadFile(real), "new");
+        } else {
+            EXPECT_EQ(alerts.size(), 1u);
+            for (const alert_record &alert : alerts)
+                EXPECT_NE(alert.text.find("Couldn't open file for writing"), std::string::npos)
+                    << alert.text;
+            EXPECT_NE(doc->changed, 0);
+            EXPECT_EQ(ReadFile(real), "old");
+        }
+        for (auto &entry : std::filesystem::directory_iterator(dir.Path())) {
+            if (entry.path().filename() != "real.txt") {
+                EXPECT_TRUE(entry.is_symlink()) << entry.path().filename() << " is no longer a link";
+            }
+        }
+    }
+}
+
 TEST(Saving, AFileWithHardLinksIsWrittenInPlace)
 {
     TempDir dir;

@@ -88,6 +88,9 @@ TEST(ErrorListConcurrentTest, Forms)
         {"a percent sign is shown unchanged", "x.c:1: bad %s %d %n %% here\n", 1, "x.c", 1, " bad %s %d %n %% here"},
         {"a lone colon is no message", "note: nothing here\n", 0, "", 0, nullptr},
         {"no line number is line 0", "foo.c:bar: baz\n", 1, "foo.c", 0, " baz"},
+        // An empty message is shown as such: the previous hit's text must not stay in the bar.
+        {"nothing after the second colon", "foo.c:9:\nmore\n", 1, "foo.c", 9, ""},
+        {"an empty line two above the quoted form", "top\n\nsecond\nFile \"m.c\"; Line 4\n", 1, "m.c", 4, ""},
         {"nothing at all", "all good\n", 0, "", 0, nullptr},
     };
     for (const Case &c : cases) {
