@@ -35,6 +35,12 @@ class BWindow;
 class SMap;
 class ViewBase;
 
+// What a key means: the message code to post (0: nothing) and whether its bytes go along as "Text".
+struct KeyAction {
+    uint32 code;
+    bool text;
+};
+
 class BMapView : public BView {
 public:
     // Made by the window with the name "ONDLE:BMView", its two scroll bars and the drawing port it
@@ -77,6 +83,8 @@ public:
     // Translates one key into one message and posts it (to the window for the find commands,
     // otherwise to the document with "OWin").
     void DoKeyDown(const char *bytes, int32 key, int32 modifiers);
+    // The key table: the message a key means, before the Shift bits are added.
+    static KeyAction TranslateKey(const char *bytes, int32 key, int32 modifiers);
 
     // ---- drawing thread ----------------------------------------------------------------------
     // The body of the drawing thread; answers 0 once the port is gone.
@@ -154,10 +162,22 @@ private:
     bool LockWindow();
     // The window that receives the view's messages and owns its lock.
     BWindow *Owner() const;
+    // Writes a code without payload to the drawing port, never waiting for room.
+    void PostPort(int32 code) const;
+    // The position nearest a point, for the view's visible limits (document locked, renderer
+    // targeted at the view): a line start found by line number where that is what Place answers.
+    int32 VisiblePlace(float x, float y);
     // Measures the line ends of a freshly rendered area into widest.
     void MeasureLines(BRect held);
-    // Locks the document and points the renderer at this view; false without a document.
-    bool TargetSelf();
+
+    // The last repaint left rectangles for the next pass.
+    int32 leftover = 0;
+    // What the surface's pixels were rendered for, besides the document's stamp.
+    Buff *heldDoc = nullptr;
+    int32 heldMode = -1;
+    const rgb_color *heldScheme = nullptr;
+    float heldFontSize = 0;
+    float heldWidth = 0;
 };
 
 // Sets found to candidate and answers true when found is still null, candidate is not null, its

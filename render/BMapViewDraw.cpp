@@ -1,0 +1,287 @@
+// BMapView: the drawing thread and its passes.
+//
+// The thread sleeps on the drawing port. A burst of codes (edits, cursor moves, scroll bar changes)
+// folds into one pass; the pass holds the window's lock and then the document's from start to
+// end, so nothing it reads can change under it and the window's handlers wait meanwhile.
+
+#include "render/BMapView.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "document/UBuffer.h"
+#include "kit/interface/Window.h"
+#include "messages/PortCodes.h"
+#include "render/BSBar.h"
+#include "render/Layout.h"
+#include "render/ViewBase.h"
+#include "store/NTree.h"
+#include "syntax/SMap.h"
+
+namespace {
+
+// The thread reads at most this much payload per code.
+constexpr size_t kPayloadMax = 128;
+// Rest after each pass, so that a drag or an animation leaves the window's thread room to run.
+constexpr bigtime_t kRest = 5000;
+// How long a pass waits for the window's lock before it looks whether the window is going.
+constexpr bigtime_t kLockProbe = 50000;
+// Elapsed time assumed for the first step of an animation.
+constexpr bigtime_t kFirstStep = 10000;
+// A text change reaches this far below its first line when the line structure changed.
+constexpr float kFarDown = 40000;
+
+}  // namespace
+
+status_t BMapViewDrawEntry(void *arg)
+{
+    return static_cast<BMapView *>(arg)->DrawThread();
+}
+
+int32 BMapView::DrawThread()
+{
+    int32 mode = 1;  // 1: follow the caret; 2: follow the scroll bars
+    int32 flags = 0;
+    int32 from = 0;
+    int32 to = INT32_MAX;  // the first pass treats everything as changed
+    int32 follow = 0;
+    const port_id port = stats->port;
+
+    for (;;) {
+        int32 code = 0;
+        union {
+            PortChange change;
+            char bytes[kPayloadMax];
+        } payload;
+        const ssize_t got = read_port(port, &code, payload.bytes, sizeof payload.bytes);
+        if (got < 0)
+            return 0;
+        follow = 0;
+        const bool hasChange = got >= (ssize_t)sizeof(PortChange);
+        switch (code) {
+        case PORT_REPAINT:
+            mode = 2;
+            break;
+        case PORT_CHANGED:
+        case PORT_RELAYOUT:
+            if (hasChange && payload.change.last > payload.change.first) {
+                if (payload.change.first < from)
+                    from = payload.change.first;
+                if (payload.change.last > to)
+                    to = payload.change.last;
+            }
+            flags += code == PORT_CHANGED ? 1 : 2;
+            [[fallthrough]];
+        case PORT_MOVED:
+            // A change made through this view's own cursor brings the caret back into view, a
+            // relayout (typing Enter, which changes the visible line count) included.
+            if (hasChange && payload.change.actor == stats->cursor) {
+                mode = 1;
+                follow = 1;
+            }
+            break;
+        default:  // PORT_SCROLL and anything else only wake the thread
+            break;
+        }
+        if (port_count(port) > 0)
+            continue;
+
+        if (stats->view == VIEW_HTML)
+            mode = 2;
+        Scribble(flags, mode, from, to, follow);
+        from = INT32_MAX;
+        to = 0;
+        const int32 changed = flags;
+        flags = 0;
+
+        snooze(kRest);
+
+        if (!LockWindow())
+            return 0;
+        if (changed != 0)
+            scrollersDirty = 1;
+        idle = 0;
+        // The animation or the drag goes on; so does a repaint that had more rectangles than one
+        // pass takes.
+        if (tracking != 0 || std::floor(smoothPos.x) != std::floor(goal.x) ||
+            std::floor(smoothPos.y) != std::floor(goal.y) || leftover != 0)
+            PostPort(PORT_SCROLL);
+        prevTime = port_count(port) > 0 ? thisTime : 0;
+        Owner()->Unlock();
+    }
+}
+
+bool BMapView::LockWindow()
+{
+    BWindow *window = Owner();
+    for (;;) {
+        if (port_count(stats->port) < 0)
+            return false;
+        const status_t status = window->LockWithTimeout(kLockProbe);
+        if (status == B_OK) {
+            if (port_count(stats->port) < 0) {
+                window->Unlock();
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
+int32 BMapView::VisiblePlace(float x, float y)
+{
+    // In the text modes a point left of the margin is the start of its line, found by line
+    // number; anything else goes through the renderer's search.
+    if ((stats->view == VIEW_VANILLA || stats->view == VIEW_CPP_TEXT) && x < layout::kMargin &&
+        lineHeight > 0) {
+        if (y < 0)
+            return 1;
+        const int32 line = (int32)std::floor(y / lineHeight);
+        nplace *mark = doc->root->FindNext(PLACE_LINE_MARK, -1, line + 1);
+        if (mark == nullptr || mark->pos + 1 >= doc->Size())
+            return doc->Size() - 1;
+        return mark->pos + 1;
+    }
+    return renderer->Place(x, y);
+}
+
+void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 follow)
+{
+    if (!LockWindow())
+        return;
+    Buff *d = doc;
+    if (d != nullptr)
+        d->Lock();
+
+    if (to < from)
+        to = from;
+    float fx = 0, fy = 0;
+    if (d != nullptr) {
+        renderer->Target(this, lineHeight, glyphHeight, viewWidth, d);
+        renderer->Locate(fx, fy, from);
+    }
+    BRect area(0, 0, -1, -1);
+
+    if (visPair == 0) {
+        printf("no targetnum!!!\n");
+        fflush(stdout);
+    }
+
+    if (d != nullptr) {
+        if (stats->view == VIEW_VANILLA || stats->view == VIEW_CPP_TEXT) {
+            // Keep the text still when lines come or go above the view: everything shifts in
+            // document coordinates by what changed, so the screen shows the same lines.
+            if (visPair != 0) {
+                const int32 count = d->Count(PLACE_LINE_MARK, 0, d->Pos(visPair));
+                if (topLine != -1 && count != topLine) {
+                    const float shift = lineHeight * (float)(count - topLine);
+                    origin.y += shift;
+                    goal.y += shift;
+                    newOrigin.y += shift;
+                    smoothPos.y += shift;
+                    caret.y += shift;
+                    drawnCaret.y += shift;
+                    dirty.OffsetBy(0, (int32)shift);
+                    if (surface != nullptr)
+                        surface->stamp = -1;
+                    if (vBar != nullptr)
+                        vBar->SetValue(vBar->Value() + shift);
+                    topLine = count;
+                }
+            }
+            if (flags & 2) {
+                area = BRect(0, fy, layout::kFarRight, fy + kFarDown);
+            } else if (from != to) {
+                float tx = 0, ty = 0;
+                renderer->Locate(tx, ty, to);
+                area = BRect(0, fy, layout::kFarRight, ty + glyphHeight);
+            }
+        } else {
+            area = BRect(0, fy, layout::kFarRight, fy + kFarDown);
+        }
+    }
+    if (area.left <= area.right && area.top <= area.bottom)
+        dirty.Include(area);
+
+    if (d != nullptr) {
+        if (drawnCaret.x >= 0 || follow) {
+            PlaceCursor();
+            if (caret != drawnCaret) {
+                HideCursor();
+                DrawCursor();
+            }
+        }
+        if (follow)
+            blink = 2;
+
+        if (tracking != 0)
+            SeekMouse();
+
+        int32 column = 0, line = 0;
+        renderer->Target(this, lineHeight, glyphHeight, viewWidth, d);
+        renderer->Locate2(column, line, d->Pos(stats->cursor));
+        if (column != shownColumn || line != shownLine) {
+            shownColumn = column;
+            shownLine = line;
+            if (moveCurs)
+                moveCurs(column, line);
+        }
+    }
+
+    if (mode == 1) {
+        if (d != nullptr)
+            SeekCursor();
+        // The vertical range must already cover the text the caret is in, or the bar would hold
+        // the goal back.
+        if (scrollersDirty)
+            CleanScrollers();
+        if (hBar != nullptr)
+            hBar->SetValue(goal.x);
+        if (vBar != nullptr)
+            vBar->SetValue(goal.y);
+    } else {
+        SeekScrollBar();
+    }
+
+    thisTime = system_time();
+    if (smooth) {
+        const bigtime_t elapsed = prevTime != 0 ? thisTime - prevTime : kFirstStep;
+        Closer(smoothPos.x, goal.x, elapsed);
+        Closer(smoothPos.y, goal.y, elapsed);
+    } else {
+        smoothPos = goal;
+    }
+    if (smoothPos.x < 0)
+        smoothPos.x = 0;
+    if (smoothPos.y < 0)
+        smoothPos.y = 0;
+    newOrigin.x = std::floor(smoothPos.x);
+    newOrigin.y = std::floor(smoothPos.y);
+    if (newOrigin.x < 0)
+        newOrigin.x = 0;
+    if (newOrigin.y < 0)
+        newOrigin.y = 0;
+
+    if (d != nullptr) {
+        MyDraw();
+        if (visPair != 0) {
+            // The view's visible text plus one line on each side.
+            renderer->Target(this, lineHeight, glyphHeight, viewWidth, d);
+            int32 top = VisiblePlace(origin.x, origin.y - lineHeight);
+            if (top < 1)
+                top = 1;
+            int32 bottom =
+                VisiblePlace(origin.x, (bounds.bottom - bounds.top) + origin.y + lineHeight);
+            if (bottom < 2)
+                bottom = 2;
+            d->MoveTo(visPair, top);
+            d->MoveTo(visPair + 1, bottom);
+            topLine = d->Count(PLACE_LINE_MARK, 0, d->Pos(visPair));
+        }
+    }
+
+    Sync();
+    if (d != nullptr)
+        d->Unlock();
+    Owner()->Unlock();
+}
