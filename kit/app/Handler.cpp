@@ -40,8 +40,7 @@ void BHandler::SetNextHandler(BHandler *handler)
 
 bool BHandler::LockLooper()
 {
-    BLooper *looper = fLooper.load();
-    return looper != nullptr && looper->Lock();
+    return LockLooperWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BHandler::LockLooperWithTimeout(bigtime_t timeout)
@@ -49,7 +48,15 @@ status_t BHandler::LockLooperWithTimeout(bigtime_t timeout)
     BLooper *looper = fLooper.load();
     if (looper == nullptr)
         return B_BAD_VALUE;
-    return looper->LockWithTimeout(timeout);
+    status_t status = looper->LockWithTimeout(timeout);
+    if (status != B_OK)
+        return status;
+    // The handler may have left the looper while this thread waited.
+    if (fLooper.load() != looper) {
+        looper->Unlock();
+        return B_MISMATCHED_VALUES;
+    }
+    return B_OK;
 }
 
 void BHandler::UnlockLooper()

@@ -32,7 +32,8 @@ public:
     BHandler *NextHandler() const { return fNextHandler; }
     void SetNextHandler(BHandler *handler);
 
-    // Locks the looper this handler belongs to; false without one.
+    // Locks the looper this handler belongs to; false without one, once the looper is going
+    // (B_BAD_PORT_ID), or when the handler left it during the wait (B_MISMATCHED_VALUES).
     bool LockLooper();
     status_t LockLooperWithTimeout(bigtime_t timeout);
     void UnlockLooper();

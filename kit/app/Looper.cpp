@@ -36,7 +36,7 @@ BLooper::BLooper(const char *name, int32 priority, int32 portCapacity)
 {
     fLooper = this;
     fHandlers.push_back(this);
-    fQueue->SetRoomMark(fCapacity - max_c<int32>(1, fCapacity / 2));
+    fQueue->SetCapacity(fCapacity, fCapacity - max_c<int32>(1, fCapacity / 2));
     LooperList &list = looper_list();
     std::lock_guard<std::mutex> lock(list.mutex);
     list.loopers.push_back(this);
@@ -44,6 +44,9 @@ BLooper::BLooper(const char *name, int32 priority, int32 portCapacity)
 
 BLooper::~BLooper()
 {
+    // Whoever waits for the lock is refused and later Locks fail while the looper goes (a loop
+    // that ended has done this already, holding the lock).
+    fLock.ShutAndTake();
     // Refuse new posts and wake blocked posters, then wait for senders still inside the link.
     RequestLoopEnd();
     fLink->Close();
@@ -52,9 +55,12 @@ BLooper::~BLooper()
         std::lock_guard<std::mutex> lock(list.mutex);
         list.loopers.erase(std::find(list.loopers.begin(), list.loopers.end(), this));
     }
-    for (BHandler *handler : fHandlers)
-        handler->fLooper = nullptr;
-    fHandlers.clear();
+    {
+        std::lock_guard<std::mutex> hold(fHandlersMutex);
+        for (BHandler *handler : fHandlers)
+            handler->fLooper = nullptr;
+        fHandlers.clear();
+    }
     delete fCurrentMessage;
     fCurrentMessage = nullptr;
     // fQueue's destructor frees the messages still waiting.
@@ -64,9 +70,11 @@ thread_id BLooper::Run()
 {
     if (fRunning.exchange(true))
         return B_ALREADY_RUNNING;
+    fDeletesItself = true;
     thread_id thread = spawn_thread(LoopThreadEntry, Name(), fPriority, this);
     if (thread < 0) {
         fRunning = false;
+        fDeletesItself = false;
         return thread;
     }
     fThread = thread;
@@ -79,8 +87,8 @@ status_t BLooper::LoopThreadEntry(void *raw)
     BLooper *looper = static_cast<BLooper *>(raw);
     looper->RunLoop();
     // Wait for any thread still holding the lock, then the looper goes (it is locked while the
-    // destructors run, as every handler expects).
-    looper->Lock();
+    // destructors run, as every handler expects). The lock is shut: nobody else gets it again.
+    looper->fLock.ShutAndTake();
     delete looper;
     return B_OK;
 }
@@ -92,7 +100,8 @@ void BLooper::RunLoop()
         fQueue->WaitForMessage([&] { return fQuitting.load(); });
         if (fQuitting.load())
             break;
-        Lock();
+        if (!Lock())
+            break;  // told to end from another thread meanwhile
         // Taking the message under the lock keeps arrival order even when a thread holding the
         // lock drained some messages meanwhile.
         BMessage *message = fQuitting.load() ? nullptr : fQueue->NextMessage();
@@ -108,6 +117,10 @@ void BLooper::RunLoop()
             delete fCurrentMessage;
             fCurrentMessage = nullptr;
         }
+        // A loop that ends after this message shuts its lock before letting go: the looper is
+        // going, and no waiter may get it now.
+        if (fQuitting.load() && fDeletesItself)
+            fLock.Shut();
         Unlock();
     }
 }
@@ -129,15 +142,20 @@ void BLooper::Quit()
         RequestLoopEnd();  // the loop ends after the current message and deletes the looper
         return;
     }
+    status_t exitValue;
     // Holding the lock keeps the loop from finishing (and deleting the looper) while this thread
-    // still touches it; the last Unlock below is the last touch.
-    if (!fLock.IsLocked())
-        fLock.Lock();
+    // still touches it; the last Unlock below is the last touch. A lock that is refused belongs to
+    // a looper that is going already: its loop ends and deletes it without more help.
+    if (!fLock.IsLocked() && !fLock.Lock()) {
+        wait_for_thread(loop, &exitValue);
+        return;
+    }
     RequestLoopEnd();
+    // From now on the looper is going: waiters for its lock are refused.
+    fLock.Shut();
     int32 count = fLock.CountLocks();
     for (int32 i = 0; i < count; i++)
         fLock.Unlock();
-    status_t exitValue;
     wait_for_thread(loop, &exitValue);
 }
 
@@ -162,9 +180,11 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
         return B_BAD_PORT_ID;
     auto copy = std::make_unique<BMessage>(message);
     copy->fTargetToken = handlerToken;
-    // The loop's own thread, or a thread holding the lock, would wait for itself.
-    bool mayOverfill = find_thread(nullptr) == fThread.load() || fLock.IsLocked();
-    if (!mayOverfill && fQueue->fCount.load() >= fCapacity) {
+    // The loop's own thread, or a thread holding the looper's lock or its queue's lock, would
+    // wait for itself: the loop needs both to make room.
+    bool mayOverfill =
+        find_thread(nullptr) == fThread.load() || fLock.IsLocked() || fQueue->IsLocked();
+    if (!mayOverfill && (fQueue->fCount.load() >= fCapacity || fQueue->HasKeptAside())) {
         auto stop = [&] { return fQuitting.load(); };
         if (timeout == B_INFINITE_TIMEOUT) {
             fQueue->WaitForRoom(fCapacity, stop, static_cast<kit_private::Clock::time_point *>(nullptr));
@@ -180,6 +200,23 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
     }
     fQueue->AddMessage(copy.release());
     return B_OK;
+}
+
+status_t BLooper::PostLater(const BMessage &message, int32 handlerToken, uint32 flags)
+{
+    if (fQuitting.load())
+        return B_BAD_PORT_ID;
+    auto copy = std::make_unique<BMessage>(message);
+    copy->fTargetToken = handlerToken;
+    fQueue->AddOrKeepAside(copy.release(), (flags & B_POST_COALESCE) != 0);
+    return B_OK;
+}
+
+status_t BLooper::PostMessageLater(BMessage *message, uint32 flags)
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    return PostLater(*message, fToken, flags);
 }
 
 status_t BLooper::PostMessage(BMessage *message)
@@ -223,12 +260,13 @@ BMessage *BLooper::DetachCurrentMessage()
 
 bool BLooper::Lock()
 {
-    return fLock.Lock();
+    return LockWithTimeout(B_INFINITE_TIMEOUT) == B_OK;
 }
 
 status_t BLooper::LockWithTimeout(bigtime_t timeout)
 {
-    return fLock.LockWithTimeout(timeout);
+    status_t status = fLock.LockWithTimeout(timeout);
+    return status == B_CANCELED ? B_BAD_PORT_ID : status;
 }
 
 void BLooper::Unlock()
@@ -243,6 +281,7 @@ void BLooper::AddHandler(BHandler *handler)
     assert(handler->fLooper == nullptr && "handler already belongs to another looper");
     if (handler->fLooper != nullptr)
         return;
+    std::lock_guard<std::mutex> hold(fHandlersMutex);
     handler->fLooper = this;
     fHandlers.push_back(handler);
 }
@@ -251,8 +290,11 @@ bool BLooper::RemoveHandler(BHandler *handler)
 {
     if (handler == nullptr || handler == this || handler->fLooper != this)
         return false;
-    fHandlers.erase(std::find(fHandlers.begin(), fHandlers.end(), handler));
-    handler->fLooper = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(fHandlersMutex);
+        fHandlers.erase(std::find(fHandlers.begin(), fHandlers.end(), handler));
+        handler->fLooper = nullptr;
+    }
     if (fPreferred == handler)
         fPreferred = nullptr;
     return true;
@@ -278,6 +320,7 @@ void BLooper::SetPreferredHandler(BHandler *handler)
 
 BHandler *BLooper::HandlerForToken(int32 token) const
 {
+    std::lock_guard<std::mutex> hold(fHandlersMutex);
     for (BHandler *handler : fHandlers) {
         if (handler->fToken == token)
             return handler;

@@ -10,13 +10,25 @@
 // Posting. PostMessage copies the message into the queue. A queue holding `capacity` messages
 // makes a poster wait for room (it is woken once the queue has drained to about half, so that
 // a burst does not cost a thread switch per message), except when the poster is the loop's own
-// thread or holds the looper's lock (the loop could not make room while it waits): those posts
-// always go in. Several posters racing for the last place may overfill the queue by a few.
-// TryPostMessage waits at most a given time for room (none by default) and otherwise fails, for a
-// poster that must not wait while it holds a lock the looper's thread may be waiting for.
-// Posting to a looper that is quitting fails with B_BAD_PORT_ID. A thread that waits for another
-// looper (Quit from outside, or a long Lock) while that looper's thread waits for room in the
-// first one's full queue deadlocks, as with any bounded queue: keep such waits short.
+// thread, holds the looper's lock or holds its queue's lock (the loop could not make room while
+// it waits): those posts always go in. Several posters racing for the last place may overfill the
+// queue by a few. TryPostMessage waits at most a given time for room (none by default) and
+// otherwise fails, for a poster that must not wait while it holds a lock the looper's thread may
+// be waiting for. Posting to a looper that is quitting fails with B_BAD_PORT_ID. A thread that
+// waits for another looper (Quit from outside, or a long Lock) while that looper's thread waits
+// for room in the first one's full queue deadlocks, as with any bounded queue: keep such waits
+// short.
+//
+// Posting without waiting. PostMessageLater (and BMessenger::SendMessageLater) never wait and
+// never lose the message: with room in the queue it goes in at once, otherwise it is kept aside
+// and moved into the queue, in the order of posting, as soon as the loop has taken messages out.
+// This is for a poster that holds a lock the receiver's thread may be waiting for (a document
+// posting a notice under its own lock). With B_POST_COALESCE a message kept aside replaces the
+// earlier one kept aside with the same what and target, for notices of which the receiver needs
+// only the latest. While messages are kept aside a plain post waits behind them.
+//
+// Lock order: the looper's lock, then its queue's lock (MessageQueue()->Lock()). A thread that
+// holds the queue's lock must not wait for the looper's lock.
 //
 // Ownership and ending. A running looper deletes itself when its loop ends: after Quit() (from
 // any thread) or an accepted B_QUIT_REQUESTED. Quit() from the loop's thread ends the loop once
@@ -25,9 +37,16 @@
 // looper that never ran deletes it at once. Either way the pointer is dead after Quit(). The
 // messages still queued are freed; the handlers are detached, not deleted. A looper that never
 // ran may also be deleted directly.
+//
+// Locking a looper that ends. Once the looper is going (its loop has been told to end from another
+// thread, or its loop thread has handled its last message), every thread waiting in Lock,
+// LockWithTimeout, BHandler::LockLooper or BMessenger::LockTarget wakes and gets false
+// (B_BAD_PORT_ID), and so does a later Lock while the looper is being destroyed. Only the thread
+// that held the lock when the looper started going keeps it, until it lets go.
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kit/app/Handler.h"
@@ -39,6 +58,12 @@ class BMessage;
 namespace kit_private { class LooperLink; }
 
 const int32 B_LOOPER_PORT_DEFAULT_CAPACITY = 200;
+
+// Flags of PostMessageLater and BMessenger::SendMessageLater.
+enum : uint32 {
+    // A message kept aside replaces the earlier one kept aside with the same what and target.
+    B_POST_COALESCE = 0x1,
+};
 
 class BLooper : public BHandler {
 public:
@@ -67,6 +92,9 @@ public:
     // timeout microseconds for room: then B_WOULD_BLOCK (timeout 0 or less) or B_TIMED_OUT, and
     // nothing is posted. The exceptions above (loop thread, lock holder) still always go in.
     status_t TryPostMessage(BMessage *message, bigtime_t timeout = 0);
+    // As PostMessage(message), but never waits: a full queue keeps the message aside for
+    // delivery once there is room (see the note above). B_OK, or B_BAD_PORT_ID when quitting.
+    status_t PostMessageLater(BMessage *message, uint32 flags = 0);
 
     // The message being handled (owned by the loop, deleted after handling), or NULL.
     BMessage *CurrentMessage() const { return fCurrentMessage; }
@@ -74,6 +102,7 @@ public:
     BMessage *DetachCurrentMessage();
     BMessageQueue *MessageQueue() const { return fQueue.get(); }
 
+    // Recursive; false (B_BAD_PORT_ID) once the looper is going.
     bool Lock();
     status_t LockWithTimeout(bigtime_t timeout);
     void Unlock();
@@ -112,18 +141,25 @@ private:
     static status_t LoopThreadEntry(void *looper);
     // Posts a copy for the handler token (-1: preferred), waiting at most timeout for room.
     status_t Post(const BMessage &message, int32 handlerToken, bigtime_t timeout);
+    // Posts a copy for the handler token without waiting (PostMessageLater).
+    status_t PostLater(const BMessage &message, int32 handlerToken, uint32 flags);
+    // The attached handler with that token, or NULL; from any thread.
     BHandler *HandlerForToken(int32 token) const;
     const std::shared_ptr<kit_private::LooperLink> &Link() const { return fLink; }
 
     BLocker fLock;
     std::unique_ptr<BMessageQueue> fQueue;
     std::shared_ptr<kit_private::LooperLink> fLink;
-    std::vector<BHandler *> fHandlers;  // guarded by fLock
+    // Changed under fLock by the looper's users, and also under fHandlersMutex, so that any
+    // thread may look a handler up (HandlerForToken).
+    std::vector<BHandler *> fHandlers;
+    mutable std::mutex fHandlersMutex;
     BHandler *fPreferred = nullptr;     // NULL means the looper itself
     BMessage *fCurrentMessage = nullptr;
     std::atomic<thread_id> fThread{-1};
     std::atomic<bool> fQuitting{false};
     std::atomic<bool> fRunning{false};
+    bool fDeletesItself = false;  // Run spawned the loop's thread, which deletes the looper
     int32 fPriority;
     int32 fCapacity;
 };

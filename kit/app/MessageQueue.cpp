@@ -11,6 +11,8 @@ BMessageQueue::~BMessageQueue()
 {
     for (BMessage *message : fMessages)
         delete message;
+    for (BMessage *message : fKeptAside)
+        delete message;
 }
 
 void BMessageQueue::AddMessage(BMessage *message)
@@ -35,8 +37,50 @@ void BMessageQueue::AddMessageFirst(BMessage *message)
     Added();
 }
 
+void BMessageQueue::AddOrKeepAside(BMessage *message, bool coalesce)
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(fLock);
+        if (fKeptAside.empty() && static_cast<int32>(fMessages.size()) < fCapacity.load()) {
+            fMessages.push_back(message);
+            fCount.store(static_cast<int32>(fMessages.size()));
+        } else {
+            if (coalesce) {
+                for (BMessage *&earlier : fKeptAside) {
+                    if (earlier->what == message->what &&
+                        earlier->fTargetToken == message->fTargetToken) {
+                        delete earlier;
+                        earlier = message;
+                        return;
+                    }
+                }
+            }
+            fKeptAside.push_back(message);
+            fKeptAsideCount.store(static_cast<int32>(fKeptAside.size()));
+            return;
+        }
+    }
+    Added();
+}
+
+bool BMessageQueue::MoveKeptAside()
+{
+    bool moved = false;
+    while (!fKeptAside.empty() && static_cast<int32>(fMessages.size()) < fCapacity.load()) {
+        fMessages.push_back(fKeptAside.front());
+        fKeptAside.pop_front();
+        moved = true;
+    }
+    if (moved) {
+        fKeptAsideCount.store(static_cast<int32>(fKeptAside.size()));
+        fCount.store(static_cast<int32>(fMessages.size()));
+    }
+    return moved;
+}
+
 void BMessageQueue::RemoveMessage(BMessage *message)
 {
+    bool moved;
     {
         std::lock_guard<std::recursive_mutex> lock(fLock);
         auto it = std::find(fMessages.begin(), fMessages.end(), message);
@@ -44,13 +88,17 @@ void BMessageQueue::RemoveMessage(BMessage *message)
             return;
         fMessages.erase(it);
         fCount.store(static_cast<int32>(fMessages.size()));
+        moved = MoveKeptAside();
     }
     Removed();
+    if (moved)
+        Added();
 }
 
 BMessage *BMessageQueue::NextMessage()
 {
     BMessage *message;
+    bool moved;
     {
         std::lock_guard<std::recursive_mutex> lock(fLock);
         if (fMessages.empty())
@@ -58,8 +106,11 @@ BMessage *BMessageQueue::NextMessage()
         message = fMessages.front();
         fMessages.pop_front();
         fCount.store(static_cast<int32>(fMessages.size()));
+        moved = MoveKeptAside();
     }
     Removed();
+    if (moved)
+        Added();
     return message;
 }
 

@@ -16,7 +16,6 @@ BMessenger::BMessenger(const BHandler *handler, const BLooper *looper, status_t 
         } else {
             fLink = owner->Link();
             fHandlerToken = handler->fToken;
-            fHandler = const_cast<BHandler *>(handler);
         }
     } else if (looper != nullptr) {
         fLink = looper->Link();
@@ -48,15 +47,18 @@ bool BMessenger::IsValid() const
 BHandler *BMessenger::Target(BLooper **looper) const
 {
     BLooper *target = nullptr;
-    if (!fRemote && fLink && fLink->IsOpen()) {
+    BHandler *handler = nullptr;
+    if (!fRemote && fLink) {
         kit_private::LinkEntry entry(fLink.get());
         target = entry.Looper();
+        // Looked up by token: a handler that left (or was deleted) is no longer among them, and
+        // a new handler at the same address is not taken for it.
+        if (target != nullptr)
+            handler = fHandlerToken < 0 ? target : target->HandlerForToken(fHandlerToken);
     }
     if (looper != nullptr)
         *looper = target;
-    if (target == nullptr)
-        return nullptr;
-    return fHandler != nullptr ? fHandler : target;
+    return handler;
 }
 
 bool BMessenger::LockTarget() const
@@ -68,27 +70,12 @@ status_t BMessenger::LockTargetWithTimeout(bigtime_t timeout) const
 {
     if (fRemote || !fLink)
         return B_BAD_VALUE;
-    // Wait in short slices, leaving the link between them: a looper that is being deleted holds
-    // its lock and waits for everyone inside its link, so a long wait inside would never end.
-    const bigtime_t kSlice = 10000;
-    bigtime_t now = system_time();
-    bigtime_t deadline = timeout > B_INFINITE_TIMEOUT - now ? B_INFINITE_TIMEOUT
-                                                            : now + max_c<bigtime_t>(timeout, 0);
-    for (;;) {
-        bigtime_t slice = kSlice;
-        if (deadline != B_INFINITE_TIMEOUT)
-            slice = min_c(kSlice, deadline - system_time());
-        {
-            kit_private::LinkEntry entry(fLink.get());
-            if (entry.Looper() == nullptr)
-                return B_BAD_PORT_ID;
-            status_t status = entry.Looper()->LockWithTimeout(max_c<bigtime_t>(slice, 0));
-            if (status == B_OK)
-                return B_OK;
-        }
-        if (deadline != B_INFINITE_TIMEOUT && system_time() >= deadline)
-            return timeout <= 0 ? B_WOULD_BLOCK : B_TIMED_OUT;
-    }
+    // Inside the link the looper cannot be deleted; a looper that starts going while this thread
+    // waits refuses the wait before its destructor waits for the link to empty.
+    kit_private::LinkEntry entry(fLink.get());
+    if (entry.Looper() == nullptr)
+        return B_BAD_PORT_ID;
+    return entry.Looper()->LockWithTimeout(timeout);
 }
 
 status_t BMessenger::SendMessage(uint32 what, BHandler *replyTo) const
@@ -109,4 +96,18 @@ status_t BMessenger::SendMessage(BMessage *message, BHandler *, bigtime_t timeou
     if (entry.Looper() == nullptr)
         return B_BAD_PORT_ID;
     return entry.Looper()->Post(*message, fHandlerToken, timeout);
+}
+
+status_t BMessenger::SendMessageLater(BMessage *message, uint32 flags) const
+{
+    if (message == nullptr)
+        return B_BAD_VALUE;
+    if (fRemote)
+        return fRemote->Send(*message, 0);
+    if (!fLink)
+        return B_BAD_PORT_ID;
+    kit_private::LinkEntry entry(fLink.get());
+    if (entry.Looper() == nullptr)
+        return B_BAD_PORT_ID;
+    return entry.Looper()->PostLater(*message, fHandlerToken, flags);
 }

@@ -46,9 +46,12 @@ public:
 
     bool IsValid() const;
     bool IsTargetLocal() const { return !fRemote; }
-    // The local target; the looper (when asked) too. NULL for remote or gone targets. The
-    // pointers are only safe to use while the caller knows the looper is alive.
+    // The local target; the looper (when asked) too. NULL for remote targets, for a looper that
+    // has gone and for a handler that has left its looper or was deleted (the looper is still
+    // answered then). The pointers are only safe to use while the caller knows they are alive.
     BHandler *Target(BLooper **looper) const;
+    // Locks the target's looper; fails (B_BAD_PORT_ID) once the looper is going, also for a
+    // thread already waiting then.
     bool LockTarget() const;
     status_t LockTargetWithTimeout(bigtime_t timeout) const;
 
@@ -57,10 +60,13 @@ public:
     status_t SendMessage(uint32 what, BHandler *replyTo = nullptr) const;
     status_t SendMessage(BMessage *message, BHandler *replyTo = nullptr,
                          bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+    // Never waits: a full local queue keeps the message aside for delivery once there is room
+    // (BLooper::PostMessageLater; flags B_POST_COALESCE). A remote target gets it as with a
+    // timeout of 0, and the answer says whether it arrived.
+    status_t SendMessageLater(BMessage *message, uint32 flags = 0) const;
 
 private:
     std::shared_ptr<kit_private::LooperLink> fLink;
     int32 fHandlerToken = -1;  // -1: the looper's preferred handler
-    BHandler *fHandler = nullptr;
     std::shared_ptr<kit_private::RemoteTarget> fRemote;
 };

@@ -8,6 +8,11 @@
 // Unlock by a thread that does not hold the lock is a programming error (asserted) and does
 // nothing. fMutex guards the owner, the count and the waiters; the owner is also readable
 // without it (LockingThread, IsLocked), hence the atomic.
+//
+// Ending. An object that is about to be destroyed shuts its lock (Shut, ShutAndTake): every
+// thread waiting for it wakes and is refused, and so is every later Lock by another thread, while
+// the memory is still there. The destructor refuses whoever still waits and returns only once
+// they have all left, so no waiter is ever left blocked on a lock that is gone.
 
 #include <atomic>
 #include <condition_variable>
@@ -25,12 +30,22 @@ public:
     BLocker(const BLocker &) = delete;
     BLocker &operator=(const BLocker &) = delete;
 
-    // Blocks until the calling thread holds the lock. Always true.
+    // Blocks until the calling thread holds the lock. False only when the lock is shut.
     bool Lock();
     // Waits at most timeout microseconds: B_OK, or B_TIMED_OUT (B_WOULD_BLOCK for a timeout of 0
-    // or less and a lock held by another thread).
+    // or less and a lock held by another thread); B_CANCELED once the lock is shut, for every
+    // thread but its holder.
     status_t LockWithTimeout(bigtime_t timeout);
     void Unlock();
+
+    // Shuts the lock for good: every waiter wakes with B_CANCELED, later Lock calls of threads
+    // that do not hold it fail at once. The holder keeps the lock and may lock again.
+    void Shut();
+    // Shuts the lock and takes it for the calling thread, waiting until the holder has let go
+    // (at once when the caller holds it already): for the one thread that goes on to destroy
+    // what the lock guards. False when another thread is already waiting to take it.
+    bool ShutAndTake();
+    bool IsShut() const;
 
     // True when the calling thread holds the lock.
     bool IsLocked() const;
@@ -46,11 +61,19 @@ private:
     struct Waiter {
         thread_id thread;
         bool granted;
+        bool refused;
     };
+
+    // Refuses every waiter; under fMutex.
+    void RefuseWaiters();
 
     mutable std::mutex fMutex;
     std::condition_variable fGranted;
+    std::condition_variable fLeft;  // refused waiters have left
     std::deque<Waiter *> fWaiters;
+    Waiter *fTaker = nullptr;       // the thread waiting in ShutAndTake
+    int32 fLeaving = 0;             // refused waiters still inside LockWithTimeout
+    bool fShut = false;
     std::atomic<thread_id> fOwner{-1};
     int32 fCount = 0;
     char fName[32];

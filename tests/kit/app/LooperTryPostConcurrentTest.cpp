@@ -1,5 +1,6 @@
-// BLooper::TryPostMessage: a post that fails instead of waiting (or waits only so long) when the
-// queue is full, for posters that hold a lock the looper's thread may need.
+// Posts to a full queue by posters that must not wait for it: TryPostMessage fails instead of
+// waiting (or waits only so long); PostMessageLater never waits and delivers once there is room;
+// a poster holding the queue's own lock goes through.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
+#include "kit/app/MessageQueue.h"
+#include "kit/app/Messenger.h"
 #include "support/Signal.h"
 #include "tests/kit/kernel/support/TestThread.h"
 
@@ -30,6 +33,9 @@ public:
         }
         std::lock_guard<std::mutex> hold(fLock);
         fSeen.push_back(message->what);
+        int32 n = -1;
+        message->FindInt32("n", &n);
+        fValues.push_back(n);
         if (message->what == 'last')
             last.Fire();
     }
@@ -38,13 +44,38 @@ public:
         std::lock_guard<std::mutex> hold(fLock);
         return fSeen;
     }
+    std::vector<int32> Values()
+    {
+        std::lock_guard<std::mutex> hold(fLock);
+        return fValues;
+    }
 
     Signal entered, release, last;
 
 private:
     std::mutex fLock;
     std::vector<uint32> fSeen;
+    std::vector<int32> fValues;  // each message's "n", or -1
 };
+
+BMessage numbered(uint32 what, int32 n)
+{
+    BMessage message(what);
+    message.AddInt32("n", n);
+    return message;
+}
+
+// Runs a GateLooper held in its 'gate' message with its queue of two filled.
+GateLooper *start_full_looper()
+{
+    GateLooper *looper = new GateLooper;
+    looper->Run();
+    EXPECT_EQ(looper->PostMessage('gate'), B_OK);
+    EXPECT_TRUE(looper->entered.Wait());
+    EXPECT_EQ(looper->PostMessage('fill'), B_OK);
+    EXPECT_EQ(looper->PostMessage('fill'), B_OK);
+    return looper;
+}
 
 void quit(BLooper *looper)
 {
@@ -123,5 +154,100 @@ TEST(LooperTryPost, TheLockHolderPostsIntoAFullQueue)
     looper->Unlock();
     EXPECT_TRUE(looper->last.Wait());
     EXPECT_EQ(looper->Seen().size(), 6u);
+    quit(looper);
+}
+
+TEST(LooperPostLater, AFullQueueKeepsTheMessagesAsideAndDeliversThemInOrder)
+{
+    GateLooper *looper = start_full_looper();
+    // A handler's messenger, and the looper's own short form, both keep order among themselves.
+    BMessenger messenger(looper);
+    BMessage first = numbered('keep', 1), second = numbered('keep', 2);
+    EXPECT_EQ(looper->PostMessageLater(&first), B_OK);
+    EXPECT_EQ(messenger.SendMessageLater(&second), B_OK);
+    // Coalesced: only the latest of the kept-aside 'scrl' survives, in the place of the first.
+    for (int32 n = 10; n < 13; n++) {
+        BMessage scroll = numbered('scrl', n);
+        EXPECT_EQ(looper->PostMessageLater(&scroll, B_POST_COALESCE), B_OK);
+    }
+    BMessage third = numbered('keep', 3);
+    EXPECT_EQ(looper->PostMessageLater(&third), B_OK);
+    EXPECT_EQ(looper->PostMessageLater(nullptr), B_BAD_VALUE);
+    EXPECT_EQ(looper->MessageQueue()->CountMessages(), 2) << "kept-aside messages are not queued";
+
+    // A plain post made now waits behind the kept-aside ones.
+    Signal posted;
+    TestThread poster([&] {
+        EXPECT_EQ(looper->PostMessage('last'), B_OK);
+        posted.Fire();
+    });
+    EXPECT_TRUE(posted.Quiet()) << "a plain post went ahead of the messages kept aside";
+    looper->release.Fire();
+    EXPECT_TRUE(posted.Wait());
+    poster.Join();
+    ASSERT_TRUE(looper->last.Wait());
+    const std::vector<uint32> seen = looper->Seen();
+    const std::vector<uint32> expected = {'gate', 'fill', 'fill', 'keep', 'keep', 'scrl', 'keep', 'last'};
+    EXPECT_EQ(seen, expected);
+    const std::vector<int32> values = looper->Values();
+    const std::vector<int32> expectedValues = {-1, -1, -1, 1, 2, 12, 3, -1};
+    EXPECT_EQ(values, expectedValues);
+    quit(looper);
+}
+
+TEST(LooperPostLater, WithRoomTheMessageGoesInAtOnceAndCoalescesNothing)
+{
+    GateLooper *looper = new GateLooper;
+    looper->Run();
+    ASSERT_EQ(looper->PostMessage('gate'), B_OK);
+    ASSERT_TRUE(looper->entered.Wait());
+    for (int32 n = 0; n < 2; n++) {
+        BMessage scroll = numbered('scrl', n);
+        EXPECT_EQ(looper->PostMessageLater(&scroll, B_POST_COALESCE), B_OK);
+    }
+    EXPECT_EQ(looper->MessageQueue()->CountMessages(), 2);
+    looper->release.Fire();
+    looper->PostMessage('last');
+    ASSERT_TRUE(looper->last.Wait());
+    const std::vector<int32> expectedValues = {-1, 0, 1, -1};
+    EXPECT_EQ(looper->Values(), expectedValues);
+    quit(looper);
+}
+
+TEST(LooperPostLater, KeptAsideMessagesOfALooperThatQuitsAreFreedAndLaterPostsRefused)
+{
+    GateLooper *looper = start_full_looper();
+    BMessenger messenger(looper);
+    BMessage kept('keep');
+    kept.AddString("payload", std::string(1000, 'k'));  // AddressSanitizer sees a leak
+    EXPECT_EQ(looper->PostMessageLater(&kept), B_OK);
+    TestThread quitter([&] {
+        ASSERT_TRUE(looper->Lock());
+        looper->Quit();
+    });
+    looper->release.Fire();
+    quitter.Join();
+    EXPECT_EQ(messenger.SendMessageLater(&kept), B_BAD_PORT_ID);
+}
+
+TEST(LooperPostLater, APosterHoldingTheQueueLockGoesThroughAFullQueue)
+{
+    GateLooper *looper = start_full_looper();
+    Signal posted;
+    TestThread poster([&] {
+        BMessageQueue *queue = looper->MessageQueue();
+        queue->Lock();
+        // The loop needs this lock to make room: waiting for room here would never end.
+        EXPECT_EQ(looper->PostMessage('qlck'), B_OK);
+        queue->Unlock();
+        posted.Fire();
+    });
+    EXPECT_TRUE(posted.Wait()) << "a poster holding the queue's lock waited for room";
+    looper->release.Fire();
+    poster.Join();
+    looper->PostMessage('last');
+    ASSERT_TRUE(looper->last.Wait());
+    const std::vector<uint32> expected = {'gate', 'fill', 'fill', 'qlck', 'last'};
+    EXPECT_EQ(looper->Seen(), expected);
     quit(looper);
 }
