@@ -45,6 +45,9 @@ public:
     OndleWindow(BRect frame, Buff *doc);
     ~OndleWindow() override;
 
+    // Ends the drawing thread first (it may be waiting for this window's lock inside a pass),
+    // then quits as any window.
+    void Quit() override;
     void MessageReceived(BMessage *message) override;
     // Posts MSG_WINDOW_CLOSED with "OWin" to the application and answers false.
     bool QuitRequested() override;
@@ -127,6 +130,13 @@ private:
     bool LockDocOrRetry();
     // Removes from the document's queue every message whose "OWin" is this window.
     void PurgeDocQueue(Buff *target);
+    // Deletes the port and waits for the drawing thread, releasing this thread's holds on the
+    // window's lock meanwhile so that a pass waiting for it can finish. Idempotent.
+    void StopDrawing();
+    // Leaves the live list, stops drawing, withdraws from the document and purges its queue;
+    // once, from Quit or the destructor, whichever comes first.
+    void Retire();
+    bool retired = false;
     // The status bar's field that has the focus, or null.
     STextView *FocusedField();
     void Status(const char *text);
@@ -134,3 +144,7 @@ private:
 
 // The number of windows made so far in this process (the next window's number minus one).
 int32 OndleWindowCount();
+
+// The Font Size menu's sizes around the current size c, normalised (whole sizes from 4 to 100),
+// without repeats, ascending; answers the count (at most 24) written to sizes.
+int32 FontSizeList(float c, int32 sizes[24]);
