@@ -28,7 +28,10 @@ class BFlattenable;
 class BHandler;
 class BLooper;
 
-namespace kit_private { struct MessageField; }
+namespace kit_private {
+struct MessageField;
+struct MessageAccess;
+}
 
 class BMessage {
 public:
@@ -142,7 +145,9 @@ public:
 
     // --- flattening (format: MessageFormat.md) ------------------------------------------------
     ssize_t FlattenedSize() const;
-    // B_BAD_VALUE when size is smaller than FlattenedSize().
+    // B_BAD_VALUE when size is smaller than FlattenedSize(). A message that Unflatten would
+    // refuse is never written: B_NO_MEMORY when it is larger than the format's limit,
+    // B_BAD_VALUE when it has more fields than the format allows.
     status_t Flatten(char *buffer, ssize_t size) const;
     status_t Flatten(std::vector<char> *out) const;
     // Replaces this message with the one in buffer. A malformed, truncated or oversized buffer
@@ -155,6 +160,7 @@ public:
 private:
     friend class BLooper;
     friend class BMessageQueue;
+    friend struct kit_private::MessageAccess;
 
     kit_private::MessageField *Field(const char *name) const;
     status_t AddItem(const char *name, type_code type, const void *data, size_t size,

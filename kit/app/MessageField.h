@@ -1,9 +1,11 @@
 #pragma once
 // The storage of one named message field (internal to BMessage).
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/app/Message.h"
 #include "kit/support/SupportDefs.h"
 
 namespace kit_private {
@@ -15,6 +17,15 @@ struct MessageField {
     // Each item's bytes. Item buffers keep their address when the outer vector grows, so a string
     // found earlier stays valid while other items are added.
     std::vector<std::vector<char>> items;
+};
+
+// The fields of a message, for kit code that works on them directly (in one pass, where the
+// public operations would look each name up again).
+struct MessageAccess {
+    static std::vector<std::unique_ptr<MessageField>> &Fields(BMessage &message)
+    {
+        return message.fFields;
+    }
 };
 
 // The exact item size of a fixed-size type code, or 0 for other types.

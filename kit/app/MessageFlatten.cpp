@@ -1,6 +1,8 @@
 // BMessage flattening in the format of MessageFormat.md, with strict validation on the way in.
 
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "kit/app/Message.h"
 #include "kit/app/MessageField.h"
@@ -66,13 +68,25 @@ ssize_t BMessage::FlattenedSize() const
     return static_cast<ssize_t>(size);
 }
 
+// What Unflatten would refuse of this message, so that Flatten never writes it (the rules on names
+// and items are kept by the adding and replacing operations already).
+static status_t unflattenable(size_t flattenedSize, size_t fieldCount)
+{
+    if (flattenedSize > kMaxMessageSize)
+        return B_NO_MEMORY;
+    if (fieldCount > kMaxFields)
+        return B_BAD_VALUE;
+    return B_OK;
+}
+
 status_t BMessage::Flatten(char *buffer, ssize_t size) const
 {
     ssize_t needed = FlattenedSize();
     if (buffer == nullptr || size < needed)
         return B_BAD_VALUE;
-    if (static_cast<size_t>(needed) > kMaxMessageSize)
-        return B_NO_MEMORY;  // would be refused by Unflatten on the other side
+    status_t refused = unflattenable(static_cast<size_t>(needed), fFields.size());
+    if (refused != B_OK)
+        return refused;
     char *out = buffer;
     memcpy(out, kMagic, 4);
     out += 4;
@@ -99,9 +113,10 @@ status_t BMessage::Flatten(std::vector<char> *out) const
 {
     if (out == nullptr)
         return B_BAD_VALUE;
-    // A message too large for the format is refused before a buffer of its size is made.
-    if (static_cast<size_t>(FlattenedSize()) > kMaxMessageSize)
-        return B_NO_MEMORY;
+    // A message the format cannot carry is refused before a buffer of its size is made.
+    status_t refused = unflattenable(static_cast<size_t>(FlattenedSize()), fFields.size());
+    if (refused != B_OK)
+        return refused;
     out->resize(static_cast<size_t>(FlattenedSize()));
     return Flatten(out->data(), static_cast<ssize_t>(out->size()));
 }
@@ -123,6 +138,9 @@ status_t BMessage::Unflatten(const char *buffer, ssize_t size)
 
     std::vector<std::unique_ptr<MessageField>> fields;
     fields.reserve(fieldCount);
+    // The names seen so far, as views into the buffer: a repeated name is found in constant time.
+    std::unordered_set<std::string_view> names;
+    names.reserve(fieldCount);
     for (uint32 f = 0; f < fieldCount; f++) {
         uint32 nameLength, type, flags, itemCount;
         const char *name;
@@ -133,12 +151,10 @@ status_t BMessage::Unflatten(const char *buffer, ssize_t size)
             (flags & ~kFixedSizeFlag) != 0 || !in.U32(&itemCount) || itemCount == 0 ||
             itemCount > in.Left() / 4)
             return B_BAD_DATA;
+        if (!names.emplace(name, nameLength).second)
+            return B_BAD_DATA;
         auto field = std::make_unique<MessageField>();
         field->name.assign(name, nameLength);
-        for (const auto &earlier : fields) {
-            if (earlier->name == field->name)
-                return B_BAD_DATA;
-        }
         field->type = type;
         field->fixedSize = (flags & kFixedSizeFlag) != 0;
         field->items.reserve(itemCount);

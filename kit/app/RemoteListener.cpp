@@ -7,12 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
+#include "kit/app/RemoteFrame.h"
 #include "kit/app/RemoteSocket.h"
 #include "kit/kernel/OS.h"
 
@@ -31,11 +33,12 @@ void put_le32(unsigned char *b, uint32 value)
         b[i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
-status_t answer(int connection, status_t status)
+// A refusal that ends the connection: written without waiting (the peer may not be reading).
+void answer(int connection, status_t status)
 {
     unsigned char bytes[4];
     put_le32(bytes, static_cast<uint32>(status));
-    return remote_write_all(connection, bytes, sizeof bytes);
+    send(connection, bytes, sizeof bytes, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 }  // namespace
@@ -100,6 +103,11 @@ std::unique_ptr<RemoteListener> RemoteListener::Start(const char *signature, BLo
 RemoteListener::~RemoteListener()
 {
     if (fThread >= 0) {
+        {
+            std::lock_guard<std::mutex> hold(fMutex);
+            fStopping = true;
+        }
+        fSlotFree.notify_all();
         char wake = 1;
         ssize_t put;
         do {
@@ -107,6 +115,7 @@ RemoteListener::~RemoteListener()
         } while (put < 0 && errno == EINTR);
         status_t exitValue;
         wait_for_thread(fThread, &exitValue);
+        Reap(true);
     }
     if (!fPath.empty())
         unlink(fPath.c_str());
@@ -122,9 +131,63 @@ status_t RemoteListener::ThreadEntry(void *listener)
     return B_OK;
 }
 
+status_t RemoteListener::PeerEntry(void *raw)
+{
+    Peer *peer = static_cast<Peer *>(raw);
+    RemoteListener *listener = peer->listener;
+    listener->Serve(peer->fd);
+    close(peer->fd);
+    {
+        std::lock_guard<std::mutex> hold(listener->fMutex);
+        peer->done = true;
+    }
+    listener->fSlotFree.notify_all();
+    return B_OK;
+}
+
+void RemoteListener::Reap(bool all)
+{
+    std::vector<thread_id> finished;
+    {
+        std::lock_guard<std::mutex> hold(fMutex);
+        for (const auto &peer : fPeers) {
+            if (peer->done || all)
+                finished.push_back(peer->thread);
+        }
+    }
+    if (finished.empty())
+        return;
+    // Peers still serving (when `all`) see the wake pipe and end; their records go after.
+    for (thread_id thread : finished) {
+        status_t exitValue;
+        wait_for_thread(thread, &exitValue);
+    }
+    std::lock_guard<std::mutex> hold(fMutex);
+    fPeers.erase(std::remove_if(fPeers.begin(), fPeers.end(),
+                                [&](const auto &peer) {
+                                    return std::find(finished.begin(), finished.end(),
+                                                     peer->thread) != finished.end();
+                                }),
+                 fPeers.end());
+}
+
 void RemoteListener::Loop()
 {
     for (;;) {
+        Reap(false);
+        {
+            std::unique_lock<std::mutex> lock(fMutex);
+            fSlotFree.wait(lock, [&] {
+                if (fStopping)
+                    return true;
+                int serving = 0;
+                for (const auto &peer : fPeers)
+                    serving += peer->done ? 0 : 1;
+                return serving < kMaxConnections;
+            });
+            if (fStopping)
+                return;
+        }
         struct pollfd items[2] = {{fSocket, POLLIN, 0}, {fWake[0], POLLIN, 0}};
         int ready = poll(items, 2, -1);
         if (ready < 0 && errno == EINTR)
@@ -133,11 +196,19 @@ void RemoteListener::Loop()
             return;
         if ((items[0].revents & POLLIN) == 0)
             continue;
-        int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        int connection = accept4(fSocket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0)
             continue;
-        Serve(connection);
-        close(connection);
+        auto peer = std::make_unique<Peer>();
+        peer->listener = this;
+        peer->fd = connection;
+        std::lock_guard<std::mutex> hold(fMutex);
+        peer->thread = spawn_thread(PeerEntry, "remote peer", B_NORMAL_PRIORITY, peer.get());
+        if (peer->thread < 0 || resume_thread(peer->thread) != B_OK) {
+            close(connection);  // no thread for it: the sender sees the connection close
+            continue;
+        }
+        fPeers.push_back(std::move(peer));
     }
 }
 
@@ -145,30 +216,46 @@ void RemoteListener::Serve(int connection)
 {
     if (!remote_peer_is_same_user(connection))
         return;  // another user's process: not a word
-    struct timeval timeout = {kFrameTimeoutSeconds, 0};
-    setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    const int wake = fWake[0];
     for (;;) {
-        // Between frames the peer may wait as long as it likes, but the listener is wanted
-        // elsewhere: a frame must begin within the timeout too.
+        // An idle peer may wait as long between frames as a frame may take, then it is let go.
+        if (remote_wait_readable(connection, system_time() + kRemoteFrameLimit, wake) != B_OK)
+            return;
+        bigtime_t deadline = system_time() + kRemoteFrameLimit;
         unsigned char head[4];
-        if (remote_read_all(connection, head, sizeof head) != B_OK)
+        if (remote_read_until(connection, head, sizeof head, deadline, wake) != B_OK)
             return;
         uint32 length = get_le32(head);
-        if (length == 0 || length > kMaxRemoteFrame) {
+        if (length < kMinRemoteFrame || length > kMaxRemoteFrame) {
             answer(connection, B_BAD_DATA);
             return;  // the rest of the stream cannot be trusted
         }
-        std::vector<char> body(length);
-        if (remote_read_all(connection, body.data(), body.size()) != B_OK)
-            return;
+        // The body grows as its bytes arrive, so that a header alone does not claim the memory.
+        std::vector<char> body;
+        size_t got = 0;
+        while (got < length) {
+            size_t step = std::min<size_t>(length - got, size_t(1) << 20);
+            body.resize(got + step);
+            if (remote_read_until(connection, body.data() + got, step, deadline, wake) != B_OK)
+                return;
+            got += step;
+        }
+        uint64 word = 0;
+        for (size_t i = 0; i < kRemoteWaitBytes; i++)
+            word |= uint64(static_cast<unsigned char>(body[i])) << (8 * i);
+        bigtime_t wait = static_cast<bigtime_t>(word);
+        if (wait < 0 || wait > kRemoteFrameLimit)
+            wait = kRemoteFrameLimit;
         BMessage message;
-        status_t status = message.Unflatten(body.data(), static_cast<ssize_t>(body.size()));
-        if (status == B_OK && !strip_pointer_fields(&message))
-            status = B_BAD_DATA;
+        status_t status = decode_remote_message(body.data() + kRemoteWaitBytes,
+                                                length - kRemoteWaitBytes, &message);
+        body = std::vector<char>();
         if (status == B_OK)
-            status = fTarget.SendMessage(&message);
-        if (answer(connection, status) != B_OK)
+            status = fTarget.SendMessage(&message, nullptr, wait);
+        unsigned char bytes[4];
+        put_le32(bytes, static_cast<uint32>(status));
+        if (remote_write_until(connection, bytes, sizeof bytes, system_time() + kRemoteFrameLimit,
+                               wake) != B_OK)
             return;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,10 +16,35 @@
 #include <cstring>
 
 #include "kit/app/Message.h"
+#include "kit/kernel/OS.h"
 
 namespace kit_private {
 
 namespace {
+
+// Waits for fd (events) or wake until deadline: B_OK when fd is ready.
+status_t wait_for(int fd, short events, bigtime_t deadline, int wake)
+{
+    for (;;) {
+        int ms = -1;
+        if (deadline != B_INFINITE_TIMEOUT) {
+            bigtime_t left = deadline - system_time();
+            if (left <= 0)
+                return B_TIMED_OUT;
+            ms = static_cast<int>(std::min<bigtime_t>((left + 999) / 1000, 1000000));
+        }
+        struct pollfd items[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        int ready = poll(items, wake >= 0 ? 2 : 1, ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return status_from_errno(errno);
+        if (wake >= 0 && (items[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            return B_CANCELED;
+        if (items[0].revents != 0)
+            return B_OK;
+    }
+}
 
 // Creates (when missing) and checks one candidate folder; the folder must be a real folder of
 // this user with no access for others. A folder of ours with looser permissions is tightened
@@ -190,28 +216,58 @@ std::vector<RemoteEndpoint> find_remote_listeners(const char *signature)
     return found;
 }
 
-int remote_connect(const std::string &path, status_t *status)
+int remote_connect(const std::string &path, status_t *status, bigtime_t limit)
 {
     sockaddr_un address;
     if (!fill_address(path, &address)) {
         *status = B_NAME_TOO_LONG;
         return -1;
     }
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Without a limit the connect fails at once on a full backlog; with one, the kernel waits at
+    // most the send timeout for room in it.
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (limit <= 0 ? SOCK_NONBLOCK : 0), 0);
     if (fd < 0) {
         *status = status_from_errno(errno);
         return -1;
     }
+    if (limit > 0) {
+        struct timeval tv = {static_cast<time_t>(limit / 1000000),
+                             static_cast<suseconds_t>(limit % 1000000)};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    bigtime_t deadline = limit > 0 ? system_time() + limit : 0;
     int result;
-    do {
+    for (;;) {
         result = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    } while (result != 0 && errno == EINTR);
+        if (result == 0 || errno != EINTR)
+            break;
+        // Interrupted: go on waiting for what is left of the limit.
+        bigtime_t left = deadline - system_time();
+        if (limit > 0 && left <= 0) {
+            errno = EAGAIN;
+            break;
+        }
+        if (limit > 0) {
+            struct timeval tv = {static_cast<time_t>(left / 1000000),
+                                 static_cast<suseconds_t>(left % 1000000)};
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        }
+    }
     if (result != 0) {
-        // ECONNREFUSED: nobody listens; the caller treats the socket as stale.
-        *status = errno == ECONNREFUSED ? B_ERROR : status_from_errno(errno);
+        // ECONNREFUSED: nobody listens; the caller treats the socket as stale. EAGAIN: the
+        // listener's backlog is full (it lives, but is busy).
+        int err = errno;
+        *status = err == ECONNREFUSED ? B_ERROR
+                  : err == EAGAIN     ? (limit > 0 ? B_TIMED_OUT : B_WOULD_BLOCK)
+                                      : status_from_errno(err);
         close(fd);
         return -1;
     }
+    // The descriptor blocks from now on, and without a timeout of its own.
+    struct timeval none = {0, 0};
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none);
+    if (limit <= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!remote_peer_is_same_user(fd)) {
         *status = B_PERMISSION_DENIED;
         close(fd);
@@ -264,50 +320,57 @@ status_t remote_read_all(int fd, void *buffer, size_t size)
     return B_OK;
 }
 
-namespace {
+}  // namespace kit_private
 
-// Deeper nesting than any program sends is refused: each level is unflattened into a copy of
-// its own, so a frame nested thousands deep would exhaust the receiver's stack and memory.
-const int kMaxNesting = 16;
+namespace kit_private {
 
-bool strip_pointer_fields(BMessage *message, int depth)
+status_t remote_wait_readable(int fd, bigtime_t deadline, int wake)
 {
-    if (depth > kMaxNesting)
-        return false;
-    const char *name;
-    while (message->GetInfo(B_POINTER_TYPE, 0, &name, nullptr) == B_OK) {
-        std::string copy = name;
-        message->RemoveName(copy.c_str());
-    }
-    // Nested messages: each item replaced in place by its copy without pointers, so that the
-    // fields and their items keep their order.
-    std::vector<std::string> nested;
-    int32 count;
-    type_code type;
-    for (int32 i = 0; message->GetInfo(B_MESSAGE_TYPE, i, &name, &type, &count) == B_OK; i++)
-        nested.push_back(name);
-    for (const std::string &field : nested) {
-        if (message->GetInfo(field.c_str(), &type, &count) != B_OK)
-            return false;
-        for (int32 k = 0; k < count; k++) {
-            BMessage item;
-            std::vector<char> bytes;
-            // An item that does not unflatten makes the whole message refused.
-            if (message->FindMessage(field.c_str(), k, &item) != B_OK ||
-                !strip_pointer_fields(&item, depth + 1) || item.Flatten(&bytes) != B_OK ||
-                message->ReplaceData(field.c_str(), B_MESSAGE_TYPE, k, bytes.data(),
-                                     static_cast<ssize_t>(bytes.size())) != B_OK)
-                return false;
-        }
-    }
-    return true;
+    return wait_for(fd, POLLIN, deadline, wake);
 }
 
-}  // namespace
-
-bool strip_pointer_fields(BMessage *message)
+status_t remote_write_until(int fd, const void *buffer, size_t size, bigtime_t deadline, int wake)
 {
-    return strip_pointer_fields(message, 0);
+    const char *bytes = static_cast<const char *>(buffer);
+    while (size > 0) {
+        ssize_t put = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            status_t status = wait_for(fd, POLLOUT, deadline, wake);
+            if (status != B_OK)
+                return status;
+            continue;
+        }
+        if (put < 0)
+            return errno == EPIPE || errno == ECONNRESET ? B_BUSTED_PIPE : status_from_errno(errno);
+        bytes += put;
+        size -= static_cast<size_t>(put);
+    }
+    return B_OK;
+}
+
+status_t remote_read_until(int fd, void *buffer, size_t size, bigtime_t deadline, int wake)
+{
+    char *bytes = static_cast<char *>(buffer);
+    while (size > 0) {
+        ssize_t got = recv(fd, bytes, size, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            status_t status = wait_for(fd, POLLIN, deadline, wake);
+            if (status != B_OK)
+                return status;
+            continue;
+        }
+        if (got < 0)
+            return errno == ECONNRESET ? B_BUSTED_PIPE : status_from_errno(errno);
+        if (got == 0)
+            return B_BUSTED_PIPE;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return B_OK;
 }
 
 }  // namespace kit_private

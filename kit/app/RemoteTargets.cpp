@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "kit/app/Message.h"
+#include "kit/app/RemoteFrame.h"
 #include "kit/app/RemoteSocket.h"
 #include "kit/kernel/Image.h"
+#include "kit/kernel/OS.h"
 #include "kit/storage/Entry.h"
 #include "kit/storage/Path.h"
 
@@ -20,8 +22,9 @@ bool SocketTarget::IsValid() const
 {
     if (kill(fPid, 0) != 0 && errno == ESRCH)
         return false;
+    // Never waits: a listener whose backlog is full is alive, only busy.
     status_t status;
-    int fd = remote_connect(fPath, &status);
+    int fd = remote_connect(fPath, &status, 0);
     if (fd < 0)
         return status == B_WOULD_BLOCK;
     close(fd);
@@ -30,37 +33,41 @@ bool SocketTarget::IsValid() const
 
 status_t SocketTarget::Send(const BMessage &message, bigtime_t timeout)
 {
-    // Pointers mean nothing in another process: they are left out before the message goes.
-    BMessage copy(message);
-    if (!strip_pointer_fields(&copy))
-        return B_BAD_VALUE;
-    std::vector<char> frame;
-    status_t status = copy.Flatten(&frame);
+    bool limited = timeout != B_INFINITE_TIMEOUT;
+    if (limited && timeout < 0)
+        timeout = 0;
+    bigtime_t start = system_time();
+    std::vector<char> body;
+    status_t status = encode_remote_body(message, limited ? timeout : -1, &body);
     if (status != B_OK)
         return status;
-    size_t length = frame.size();
-    if (length == 0 || length > kMaxRemoteFrame)
+    size_t length = body.size();
+    if (length > kMaxRemoteFrame)
         return B_BAD_VALUE;
     std::vector<char> wire(4 + length);
     for (int i = 0; i < 4; i++)
         wire[i] = static_cast<char>(length >> (8 * i));
-    std::copy(frame.begin(), frame.end(), wire.begin() + 4);
+    std::copy(body.begin(), body.end(), wire.begin() + 4);
 
-    int fd = remote_connect(fPath, &status);
-    if (fd < 0)
+    bigtime_t connectLimit = limited ? max_c<bigtime_t>(timeout - (system_time() - start), 0)
+                                     : kRemoteConnectLimit;
+    int fd = remote_connect(fPath, &status, connectLimit);
+    if (fd < 0) {
         // Nobody listens there any more (refused, or the socket is gone).
-        return status == B_ERROR || status == B_ENTRY_NOT_FOUND ? B_BAD_PORT_ID : status;
-    if (timeout != B_INFINITE_TIMEOUT) {
-        bigtime_t limit = max_c<bigtime_t>(timeout, 1);
-        struct timeval tv = {static_cast<time_t>(limit / 1000000),
-                             static_cast<suseconds_t>(limit % 1000000)};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        if (status == B_ERROR || status == B_ENTRY_NOT_FOUND)
+            return B_BAD_PORT_ID;
+        if (status == B_TIMED_OUT && limited && timeout == 0)
+            return B_WOULD_BLOCK;
+        return status;
     }
-    status = remote_write_all(fd, wire.data(), wire.size());
+    // The receiver waits for room at most the timeout (told in the frame); the transfer and its
+    // answer get an allowance beyond it. Without a timeout the answer may take as long as the
+    // receiver's wait.
+    bigtime_t deadline = limited ? start + timeout + kRemoteAnswerAllowance : B_INFINITE_TIMEOUT;
+    status = remote_write_until(fd, wire.data(), wire.size(), deadline);
     unsigned char answer[4];
     if (status == B_OK)
-        status = remote_read_all(fd, answer, sizeof answer);
+        status = remote_read_until(fd, answer, sizeof answer, deadline);
     close(fd);
     if (status == B_BUSTED_PIPE)
         return B_BAD_PORT_ID;  // the receiver went away before accepting

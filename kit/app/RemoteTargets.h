@@ -2,8 +2,12 @@
 // The targets of messengers made by signature (internal).
 //
 // SocketTarget: one listening application (RemoteSocket.h). Each Send connects, writes one
-// frame and waits for the receiver's answer; the wait has no time limit unless the caller gives
-// one. A SocketTarget holds no descriptor between sends and may be used from any thread.
+// frame and waits for the receiver's answer. A timeout bounds the connect and the receiver's wait
+// for room in its queue (0: no waiting, B_WOULD_BLOCK when the listener or its queue is full);
+// the transfer and the answer may take kRemoteAnswerAllowance more. Without a timeout, connecting
+// still gives up after kRemoteConnectLimit. The answer is the receiver's: B_OK means delivered.
+// IsValid never waits. A SocketTarget holds no descriptor between sends and may be used from any
+// thread.
 //
 // DesktopOpenerTarget: the file manager. MSG_TRACKER_OPEN ('_RRC') with "refs" opens each ref
 // with the desktop's opener (xdg-open, the path as its one argument, no shell).

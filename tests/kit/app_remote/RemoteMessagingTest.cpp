@@ -68,7 +68,8 @@ int connect_raw(const char *signature = kSignature)
     return kit_private::remote_connect(found[0].path, &status);
 }
 
-std::string frame_of(const std::string &body, uint32 length)
+// A frame header claiming `length` bytes, followed by `body` as it is.
+std::string raw_frame(const std::string &body, uint32 length)
 {
     std::string frame(4, '\0');
     for (int i = 0; i < 4; i++)
@@ -76,11 +77,26 @@ std::string frame_of(const std::string &body, uint32 length)
     return frame + body;
 }
 
-std::string frame_of(const BMessage &message)
+// A well-made frame around the bytes of a (supposed) message: the receiver may wait for room.
+std::string frame_of(const std::string &message, bigtime_t wait = -1)
+{
+    std::string body(8, '\0');
+    for (int i = 0; i < 8; i++)
+        body[i] = static_cast<char>(static_cast<uint64>(wait) >> (8 * i));
+    body += message;
+    return raw_frame(body, static_cast<uint32>(body.size()));
+}
+
+std::string flat_of(const BMessage &message)
 {
     std::vector<char> flat;
     message.Flatten(&flat);
-    return frame_of(std::string(flat.begin(), flat.end()), static_cast<uint32>(flat.size()));
+    return std::string(flat.begin(), flat.end());
+}
+
+std::string frame_of(const BMessage &message, bigtime_t wait = -1)
+{
+    return frame_of(flat_of(message), wait);
 }
 
 // The receiver's answer to a frame: its status, or 1 when the connection closed instead.
@@ -182,7 +198,7 @@ TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
     auto peer = StartPeer();
     BMessage good('GOOD');
     good.AddInt32("N", 1);
-    std::string flat = frame_of(good).substr(4);
+    std::string flat = flat_of(good);
     std::string corrupted = flat;
     corrupted[0] = 'X';  // another magic
     std::string deep = nested_flat(200000);
@@ -192,17 +208,17 @@ TEST_F(RemoteMessagingTest, BadFramesAreRefusedAndTheReceiverGoesOn)
         status_t answer;     // 1: the connection is closed
         bool thenUsable;     // a good frame on the same connection is accepted afterwards
     } cases[] = {
-        {"oversized length", frame_of("", 0xFFFFFFFFu), B_BAD_DATA, false},
-        {"just over the cap", frame_of("", kit_private::kMaxRemoteFrame + 1), B_BAD_DATA, false},
-        {"zero length", frame_of("", 0), B_BAD_DATA, false},
-        {"not a message", frame_of("garbage bytes", 13), B_BAD_DATA, true},
-        {"wrong magic", frame_of(corrupted, static_cast<uint32>(corrupted.size())), B_BAD_DATA, true},
-        {"cut message", frame_of(flat.substr(0, flat.size() - 3), static_cast<uint32>(flat.size() - 3)),
-         B_BAD_DATA, true},
-        {"trailing bytes", frame_of(flat + "zz", static_cast<uint32>(flat.size() + 2)), B_BAD_DATA, true},
+        {"oversized length", raw_frame("", 0xFFFFFFFFu), B_BAD_DATA, false},
+        {"just over the cap", raw_frame("", kit_private::kMaxRemoteFrame + 1), B_BAD_DATA, false},
+        {"zero length", raw_frame("", 0), B_BAD_DATA, false},
+        {"shorter than any message", raw_frame("12345678OnM1", 12), B_BAD_DATA, false},
+        {"not a message", frame_of("garbage bytes and more"), B_BAD_DATA, true},
+        {"wrong magic", frame_of(corrupted), B_BAD_DATA, true},
+        {"cut message", frame_of(flat.substr(0, flat.size() - 3)), B_BAD_DATA, true},
+        {"trailing bytes", frame_of(flat + "zz"), B_BAD_DATA, true},
         // Nested ever deeper within the frame cap: refused instead of exhausting the receiver's
         // stack or memory.
-        {"nested 200000 deep", frame_of(deep, static_cast<uint32>(deep.size())), B_BAD_DATA, true},
+        {"nested 200000 deep", frame_of(deep), B_BAD_DATA, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
