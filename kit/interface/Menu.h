@@ -113,11 +113,16 @@ protected:
 
 private:
     friend class BMenuItem;
+    friend class BSeparatorItem;
     friend class BMenuBar;
     friend class MenuTracker;
     friend class MenuWindow;
 
     void Init();
+    // The menu bar at the root of this menu's tree, or null.
+    BMenuBar *RootBar();
+    BRect ItemFrameInView(const BMenuItem *item) const;
+    float ItemHeight() const;
     void Select(BMenuItem *item);
     void MarkChanged(BMenuItem *item);
     void SetScroll(float offset);
@@ -142,4 +147,5 @@ private:
     float fScroll = 0;
     float fContentHeight = 0;
     float fShortcutColumn = 0;  // x where shortcuts start in a column
+    float fPreferredWidth = 0;
 };

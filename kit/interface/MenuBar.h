@@ -53,6 +53,8 @@ public:
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage *dragMessage) override;
     void KeyDown(const char *bytes, int32 numBytes) override;
+    // Losing the focus (a click elsewhere in the window) closes open menus.
+    void MakeFocus(bool focus = true) override;
     void MessageReceived(BMessage *message) override;
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
@@ -61,5 +63,10 @@ public:
 
 private:
     friend class MenuTracker;
+    friend class BMenu;
+    friend class BMenuItem;
+    void RegisterShortcuts(BMenu *menu);
+    void RegisterShortcut(BMenuItem *item);
+
     std::unique_ptr<MenuTracker> fTracker;
 };

@@ -60,6 +60,7 @@ protected:
 private:
     friend class BMenu;
     friend class BMenuBar;
+    friend class MenuTracker;
 
     std::string fLabel;
     BMenu *fSubmenu = nullptr;
