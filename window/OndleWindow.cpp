@@ -16,6 +16,7 @@
 #include "kit/app/Message.h"
 #include "kit/app/MessageQueue.h"
 #include "kit/interface/MenuBar.h"
+#include "kit/interface/MenuItem.h"
 #include "messages/Messages.h"
 #include "render/BMapView.h"
 #include "render/BSBar.h"
@@ -149,6 +150,7 @@ void OndleWindow::Retire()
         live.windows.erase(this);
     }
     StopDrawing();
+    Lock();
     if (doc != nullptr && editView != nullptr) {
         // Window, then document: the document's record of this window goes, and with it every
         // message queued at the document that would reach this window once it is gone.
@@ -157,6 +159,23 @@ void OndleWindow::Retire()
         PurgeDocQueue(doc);
         doc->Unlock();
     }
+    // Items of the live menus that no menu holds now are the window's own; the menus delete
+    // theirs with the view tree.
+    BList *lists[3] = {&docItems, &familyItems, &styleItems};
+    for (BList *list : lists) {
+        for (int32 i = 0; i < list->CountItems(); i++) {
+            BMenuItem *item = static_cast<BMenuItem *>(list->ItemAt(i));
+            if (item->Menu() == nullptr)
+                delete item;
+        }
+        list->MakeEmpty();
+    }
+    if (nextItem != nullptr && nextItem->Menu() == nullptr)
+        delete nextItem;
+    if (prevItem != nullptr && prevItem->Menu() == nullptr)
+        delete prevItem;
+    nextItem = prevItem = nullptr;
+    Unlock();
 }
 
 void OndleWindow::StopDrawing()
@@ -167,19 +186,11 @@ void OndleWindow::StopDrawing()
     }
     if (drawThread <= 0)
         return;
-    // A pass may be waiting for this window's lock: let it have it while we wait, or neither
-    // thread would ever move again.
-    int32 held = 0;
-    const thread_id self = find_thread(nullptr);
-    while (IsLocked() && LockingThread() == self) {
-        Unlock();
-        held++;
-    }
+    // A pass that waits for this window's lock (held by the caller, or by the loop that is
+    // ending) probes the port between tries and gives up once it is gone, so the wait ends.
     status_t result;
     wait_for_thread(drawThread, &result);
     drawThread = 0;
-    while (held-- > 0)
-        Lock();
 }
 
 void OndleWindow::PurgeDocQueue(Buff *target)

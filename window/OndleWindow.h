@@ -130,8 +130,8 @@ private:
     bool LockDocOrRetry();
     // Removes from the document's queue every message whose "OWin" is this window.
     void PurgeDocQueue(Buff *target);
-    // Deletes the port and waits for the drawing thread, releasing this thread's holds on the
-    // window's lock meanwhile so that a pass waiting for it can finish. Idempotent.
+    // Deletes the port (which ends the drawing thread, also one waiting for the window's lock
+    // inside a pass) and waits for the thread. Idempotent.
     void StopDrawing();
     // Leaves the live list, stops drawing, withdraws from the document and purges its queue;
     // once, from Quit or the destructor, whichever comes first.
