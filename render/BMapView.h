@@ -89,6 +89,10 @@ public:
     // ---- drawing thread ----------------------------------------------------------------------
     // The body of the drawing thread; answers 0 once the port is gone.
     int32 DrawThread();
+    // One round of the thread: waits up to timeout (B_INFINITE_TIMEOUT: for ever) for a code,
+    // reads the burst behind it and makes one pass. Answers 1 after a pass, 0 when no code came in
+    // time, -1 once the port is gone. Tests without a drawing thread step the view with it.
+    int32 DrawStep(bigtime_t timeout);
     // One drawing pass: locks the window and the document, works out what changed, keeps the text
     // still across changes above the view, moves the caret, steps the origin, repaints.
     void Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 follow);
@@ -156,6 +160,18 @@ public:
     float widest;
     // Renders into the surface so far (for tests and benchmarks: a cache hit does not count).
     int32 renders;
+    // Drawing passes made so far.
+    int32 passes = 0;
+    // Where the last pass spent its time, in microseconds: rendering into the surface, copying to
+    // the view, and waiting for the screen (for benchmarks).
+    struct PassTiming {
+        bigtime_t render = 0;
+        bigtime_t copy = 0;
+        bigtime_t present = 0;
+    } timing;
+    // Called by the drawing thread after each pass, with no lock held (for tests and benchmarks,
+    // which wait on it instead of sleeping). Set before the thread starts.
+    std::function<void()> afterPass;
 
 private:
     // The window's lock, taken by a pass; false once the port is gone (the window is going).
@@ -170,6 +186,14 @@ private:
     // Measures the line ends of a freshly rendered area into widest.
     void MeasureLines(BRect held);
 
+    // The drawing thread's state between codes: 1 follows the caret, 2 the scroll bars; the
+    // pending change flags and byte range; whether the last code came from this view's cursor.
+    // The first pass treats everything as changed.
+    int32 drawMode = 1;
+    int32 drawFlags = 0;
+    int32 drawFrom = 0;
+    int32 drawTo = INT32_MAX;
+    int32 drawFollow = 0;
     // The last repaint left rectangles for the next pass.
     int32 leftover = 0;
     // What the surface's pixels were rendered for, besides the document's stamp.

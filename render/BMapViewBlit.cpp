@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "document/UBuffer.h"
+#include "kit/kernel/OS.h"
 #include "render/BMapView.h"
 #include "render/Layout.h"
 #include "render/ViewBase.h"
@@ -67,6 +68,7 @@ void BMapView::MyDraw()
         BRect source;
         SMap *map = PrepareBlit(r, source);
 
+        const bigtime_t copying = system_time();
         if (newOrigin != origin) {
             // Only the first rectangle of a repaint moves the pixels that stay in view.
             BRect s = bounds & bounds.OffsetByCopy(origin.x - newOrigin.x, origin.y - newOrigin.y);
@@ -78,6 +80,7 @@ void BMapView::MyDraw()
         BRect dest = r.OffsetByCopy(-origin.x, -origin.y);
         DrawBitmap(map, source, dest);
         HalfCursor(dest);
+        timing.copy += system_time() - copying;
     }
     // Nothing could be seen to move (the view is covered): what it shows next is drawn afresh.
     if (newOrigin != origin)
@@ -130,6 +133,7 @@ SMap *BMapView::PrepareBlit(BRect area, BRect &source)
         surface->Lock();
         surface->view->SetFont(&font);
         surface->area = held;
+        const bigtime_t rendering = system_time();
         renderer->Target(surface->view, lineHeight, glyphHeight, viewWidth, doc);
         renderer->Draw(held.OffsetToCopy(0, 0), held.left, held.top);
         renders++;
@@ -140,6 +144,8 @@ SMap *BMapView::PrepareBlit(BRect area, BRect &source)
         heldWidth = viewWidth;
         if (!html)
             MeasureLines(held);
+        surface->view->Sync();
+        timing.render += system_time() - rendering;
     }
     source = area.OffsetByCopy(-surface->area.left, -surface->area.top);
     surface->view->Sync();

@@ -40,75 +40,88 @@ status_t BMapViewDrawEntry(void *arg)
 
 int32 BMapView::DrawThread()
 {
-    int32 mode = 1;  // 1: follow the caret; 2: follow the scroll bars
-    int32 flags = 0;
-    int32 from = 0;
-    int32 to = INT32_MAX;  // the first pass treats everything as changed
-    int32 follow = 0;
-    const port_id port = stats->port;
+    while (DrawStep(B_INFINITE_TIMEOUT) >= 0) {
+    }
+    return 0;
+}
 
-    for (;;) {
+int32 BMapView::DrawStep(bigtime_t timeout)
+{
+    const port_id port = stats->port;
+    for (bool first = true;; first = false) {
         int32 code = 0;
         union {
             PortChange change;
             char bytes[kPayloadMax];
         } payload;
-        const ssize_t got = read_port(port, &code, payload.bytes, sizeof payload.bytes);
-        if (got < 0)
+        // Only the first code is waited for; the rest of a burst is already there.
+        const ssize_t got =
+            first && timeout == B_INFINITE_TIMEOUT
+                ? read_port(port, &code, payload.bytes, sizeof payload.bytes)
+                : read_port_etc(port, &code, payload.bytes, sizeof payload.bytes,
+                                B_RELATIVE_TIMEOUT, first ? timeout : 0);
+        if (got == B_WOULD_BLOCK || got == B_TIMED_OUT)
             return 0;
-        follow = 0;
+        if (got < 0)
+            return -1;
+        drawFollow = 0;
         const bool hasChange = got >= (ssize_t)sizeof(PortChange);
         switch (code) {
         case PORT_REPAINT:
-            mode = 2;
+            drawMode = 2;
             break;
         case PORT_CHANGED:
         case PORT_RELAYOUT:
             if (hasChange && payload.change.last > payload.change.first) {
-                if (payload.change.first < from)
-                    from = payload.change.first;
-                if (payload.change.last > to)
-                    to = payload.change.last;
+                if (payload.change.first < drawFrom)
+                    drawFrom = payload.change.first;
+                if (payload.change.last > drawTo)
+                    drawTo = payload.change.last;
             }
-            flags += code == PORT_CHANGED ? 1 : 2;
+            // Bits, not a sum: two changes in a burst are not a relayout.
+            drawFlags |= code == PORT_CHANGED ? 1 : 2;
             [[fallthrough]];
         case PORT_MOVED:
             // A change made through this view's own cursor brings the caret back into view, a
             // relayout (typing Enter, which changes the visible line count) included.
             if (hasChange && payload.change.actor == stats->cursor) {
-                mode = 1;
-                follow = 1;
+                drawMode = 1;
+                drawFollow = 1;
             }
             break;
         default:  // PORT_SCROLL and anything else only wake the thread
             break;
         }
-        if (port_count(port) > 0)
-            continue;
-
-        if (stats->view == VIEW_HTML)
-            mode = 2;
-        Scribble(flags, mode, from, to, follow);
-        from = INT32_MAX;
-        to = 0;
-        const int32 changed = flags;
-        flags = 0;
-
-        snooze(kRest);
-
-        if (!LockWindow())
-            return 0;
-        if (changed != 0)
-            scrollersDirty = 1;
-        idle = 0;
-        // The animation or the drag goes on; so does a repaint that had more rectangles than one
-        // pass takes.
-        if (tracking != 0 || std::floor(smoothPos.x) != std::floor(goal.x) ||
-            std::floor(smoothPos.y) != std::floor(goal.y) || leftover != 0)
-            PostPort(PORT_SCROLL);
-        prevTime = port_count(port) > 0 ? thisTime : 0;
-        Owner()->Unlock();
+        // Bursts fold into one pass, with follow taken from the last code read.
+        if (port_count(port) <= 0)
+            break;
     }
+
+    if (stats->view == VIEW_HTML)
+        drawMode = 2;
+    Scribble(drawFlags, drawMode, drawFrom, drawTo, drawFollow);
+    drawFrom = INT32_MAX;
+    drawTo = 0;
+    const int32 changed = drawFlags;
+    drawFlags = 0;
+
+    snooze(kRest);
+
+    if (!LockWindow())
+        return -1;
+    if (changed != 0)
+        scrollersDirty = 1;
+    idle = 0;
+    // The animation or the drag goes on; so does a repaint that had more rectangles than one
+    // pass takes.
+    if (tracking != 0 || std::floor(smoothPos.x) != std::floor(goal.x) ||
+        std::floor(smoothPos.y) != std::floor(goal.y) || leftover != 0)
+        PostPort(PORT_SCROLL);
+    prevTime = port_count(port) > 0 ? thisTime : 0;
+    Owner()->Unlock();
+    if (afterPass)
+        afterPass();
+    return 1;
 }
 
 bool BMapView::LockWindow()
@@ -262,6 +275,7 @@ void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 fol
     if (newOrigin.y < 0)
         newOrigin.y = 0;
 
+    timing.render = timing.copy = 0;
     if (d != nullptr) {
         MyDraw();
         if (visPair != 0) {
@@ -280,7 +294,10 @@ void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 fol
         }
     }
 
+    const bigtime_t synced = system_time();
     Sync();
+    timing.present = system_time() - synced;
+    passes++;
     if (d != nullptr)
         d->Unlock();
     Owner()->Unlock();

@@ -3,6 +3,7 @@
 // drawing-port codes on which the view redraws and moves its caret.
 
 #include <cstdio>
+#include <vector>
 
 #include "document/UBuffer.h"
 #include "kit/app/Application.h"
@@ -181,30 +182,36 @@ void BMapView::KeyDown(const char *bytes, int32)
     if (window == nullptr)
         return;
 
-    // Keys typed faster than the view handles them are translated now, in order. Key releases
-    // and modifier changes between them are stepped over; anything else (a click, a command)
-    // ends the run, so no key overtakes it.
+    // Keys typed faster than the view handles them are translated now, in order. Key releases,
+    // modifier changes, pointer moves and pulses between them are stepped over; anything else (a
+    // click, a command, an update) ends the run, so no key overtakes it.
+    // They are taken out first and posted after: posting may wait for room in the document's
+    // queue, and nothing may wait while this queue is locked.
     BMessageQueue *queue = window->MessageQueue();
+    std::vector<BMessage *> keys;
     queue->Lock();
-    int32 index = 0;
-    for (;;) {
+    for (int32 index = 0;;) {
         BMessage *next = queue->FindMessage(index);
         if (next == nullptr)
             break;
-        if (next->what == B_KEY_UP || next->what == B_MODIFIERS_CHANGED) {
+        if (next->what == B_KEY_UP || next->what == B_MODIFIERS_CHANGED ||
+            next->what == B_MOUSE_MOVED || next->what == B_PULSE) {
             index++;
             continue;
         }
         if (next->what != B_KEY_DOWN)
             break;
         queue->RemoveMessage(next);
+        keys.push_back(next);
+    }
+    queue->Unlock();
+    for (BMessage *next : keys) {
         const char *text = nullptr;
         next->FindString(FIELD_BYTES, &text);
         KeyFields(next, key, modifiers);
         DoKeyDown(text != nullptr ? text : "", key, modifiers);
         delete next;
     }
-    queue->Unlock();
 }
 
 void BMapView::MouseDown(BPoint where)
@@ -278,7 +285,8 @@ void BMapView::MessageReceived(BMessage *message)
     message->FindFloat("be:wheel_delta_x", &dx);
     message->FindFloat("be:wheel_delta_y", &dy);
     int32 modifiers = 0;
-    message->FindInt32(FIELD_MODIFIERS, &modifiers);
+    if (message->FindInt32(FIELD_MODIFIERS, &modifiers) != B_OK)
+        modifiers = (int32)::modifiers();
     // A notch moves a bar by three lines; its change then posts to the port like any other.
     BSBar *bar = vBar;
     float delta = dy;

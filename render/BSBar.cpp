@@ -2,6 +2,7 @@
 
 #include "render/BSBar.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "messages/PortCodes.h"
@@ -61,6 +62,7 @@ void BSBar::ChangeIndex(float unit, void *key, float initial)
         values->AddF(initial, values->count);
         SetValue(initial);
     } else {
-        SetValue(values->ItemF(index) * unit);
+        // To 1/64 pixel: the division and multiplication by unit must not cost a pixel.
+        SetValue(std::round(values->ItemF(index) * unit * 64) / 64);
     }
 }
