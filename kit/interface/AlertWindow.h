@@ -1,0 +1,56 @@
+#pragma once
+// AlertWindow (kit-private): the window form of BAlert. A modal window with the alert's icon,
+// text and buttons; it answers once, through a shared AlertAnswer that the waiting thread
+// watches, and then quits.
+//
+// Threads: the window runs its own loop. The thread waiting for the answer only waits on the
+// AlertAnswer (and, when it is a window's thread, draws that window's pending updates between
+// waits); it never locks the alert window.
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kit/interface/Alert.h"
+#include "kit/interface/Window.h"
+
+namespace kit_private {
+
+struct AlertAnswer {
+    std::mutex lock;
+    std::condition_variable answered;
+    int32 value = -1;
+    bool done = false;
+
+    void Give(int32 v);
+    // Waits at most timeout; true once answered.
+    bool WaitFor(bigtime_t timeout);
+};
+
+class AlertView;
+
+class AlertWindow : public BWindow {
+public:
+    // parent may be null (centred on the screen then).
+    AlertWindow(const BAlert &alert, BWindow *parent, std::shared_ptr<AlertAnswer> answer);
+    ~AlertWindow() override;
+
+    bool QuitRequested() override;
+    void MessageReceived(BMessage *message) override;
+
+    // Answers with button index and closes the window (window thread).
+    void Choose(int32 index);
+
+private:
+    std::shared_ptr<AlertAnswer> fAnswer;
+    AlertView *fView;
+    int32 fCancel;
+    bool fChosen = false;
+};
+
+// The alert window showing now, or null (tests find it to answer it).
+BWindow *showing_alert_window();
+
+}  // namespace kit_private
