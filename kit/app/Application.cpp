@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/app/ApplicationHooks.h"
 #include "kit/app/Message.h"
 #include "kit/app/RemoteListener.h"
 
@@ -79,6 +80,8 @@ thread_id BApplication::Run()
         fListener = kit_private::RemoteListener::Start(fSignature.c_str(), this);
     RunLoop();
     fListener.reset();
+    // Windows still open end with the application's loop.
+    kit_private::quit_all_windows();
     return fThread.load();
 }
 

@@ -1,6 +1,8 @@
 #include "kit/app/Clipboard.h"
 
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "kit/app/ClipboardStore.h"
 #include "kit/app/Message.h"
@@ -37,7 +39,7 @@ private:
 
 struct StoreSlot {
     std::mutex mutex;
-    std::shared_ptr<kit_private::ClipboardStore> store = std::make_shared<InProcessStore>();
+    std::map<std::string, std::shared_ptr<kit_private::ClipboardStore>> stores;
 };
 
 StoreSlot &slot()
@@ -46,23 +48,32 @@ StoreSlot &slot()
     return *instance;
 }
 
-std::shared_ptr<kit_private::ClipboardStore> current_store()
+std::shared_ptr<kit_private::ClipboardStore> current_store(const std::string &name)
 {
     StoreSlot &s = slot();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.store;
+    std::shared_ptr<kit_private::ClipboardStore> &store = s.stores[name];
+    if (!store)
+        store = std::make_shared<InProcessStore>();
+    return store;
 }
 
 }  // namespace
 
 void kit_private::set_clipboard_store(std::unique_ptr<ClipboardStore> store)
 {
+    set_clipboard_store("system", std::move(store));
+}
+
+void kit_private::set_clipboard_store(const char *name, std::unique_ptr<ClipboardStore> store)
+{
     StoreSlot &s = slot();
     std::lock_guard<std::mutex> lock(s.mutex);
+    std::string key = name != nullptr ? name : "system";
     if (store)
-        s.store = std::move(store);
+        s.stores[key] = std::move(store);
     else
-        s.store = std::make_shared<InProcessStore>();
+        s.stores[key] = std::make_shared<InProcessStore>();
 }
 
 BClipboard *be_clipboard = new BClipboard("system");
@@ -78,7 +89,7 @@ bool BClipboard::Lock()
 {
     fLock.Lock();
     if (fLock.CountLocks() == 1)
-        current_store()->Read(fData.get());
+        current_store(fLock.Name())->Read(fData.get());
     return true;
 }
 
@@ -99,14 +110,14 @@ status_t BClipboard::Commit()
 {
     if (!fLock.IsLocked())
         return B_NOT_ALLOWED;
-    return current_store()->Write(*fData);
+    return current_store(fLock.Name())->Write(*fData);
 }
 
 status_t BClipboard::Revert()
 {
     if (!fLock.IsLocked())
         return B_NOT_ALLOWED;
-    return current_store()->Read(fData.get());
+    return current_store(fLock.Name())->Read(fData.get());
 }
 
 BMessage *BClipboard::Data() const
@@ -116,5 +127,5 @@ BMessage *BClipboard::Data() const
 
 uint32 BClipboard::SystemCount() const
 {
-    return current_store()->Count();
+    return current_store(fLock.Name())->Count();
 }

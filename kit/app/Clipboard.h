@@ -5,6 +5,11 @@
 // Use: Lock; read Data(), or Clear, add fields to Data() (text as "text/plain" of B_MIME_TYPE)
 // and Commit; Unlock. Data() belongs to the clipboard and may be touched only while locked. The
 // first Lock refreshes Data() from the store, so changes committed elsewhere are seen.
+//
+// Names. Clipboards of one name share their contents. "system" (be_clipboard) is the desktop's
+// CLIPBOARD; "primary" is its PRIMARY selection (the text last selected, pasted with the middle
+// button), both through the display server when the program runs on X; any other name stays
+// inside the program.
 
 #include <memory>
 

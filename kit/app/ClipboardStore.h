@@ -24,7 +24,11 @@ public:
     virtual uint32 Count() = 0;
 };
 
-// Installs the store every BClipboard uses from then on (NULL: back to the in-process store).
+// Installs the store every BClipboard named "system" (be_clipboard) uses from then on (NULL: back
+// to the in-process store).
 void set_clipboard_store(std::unique_ptr<ClipboardStore> store);
+// The same for the clipboards of another name (each name has its own store; "primary" is the
+// desktop's PRIMARY selection once the display server installs it).
+void set_clipboard_store(const char *name, std::unique_ptr<ClipboardStore> store);
 
 }  // namespace kit_private

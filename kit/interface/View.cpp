@@ -10,6 +10,7 @@
 
 #include "kit/interface/Bitmap.h"
 #include "kit/interface/DrawingTarget.h"
+#include "kit/interface/Window.h"
 
 BDrawingTarget::~BDrawingTarget() = default;
 
@@ -46,7 +47,11 @@ void BView::Pulse() {}
 
 void BView::MakeFocus(bool focus)
 {
+    if (fFocus == focus)
+        return;
     fFocus = focus;
+    if (BWindow *window = Window())
+        window->_ViewFocused(this, focus);
 }
 
 // --- hierarchy -------------------------------------------------------------------------------
@@ -134,10 +139,14 @@ void BView::SetTargetRecursive(BDrawingTarget *target)
     DropContext();
     fTarget = target;
     BWindow *newWindow = Window();
-    if (oldWindow && oldWindow != newWindow)
+    if (oldWindow && oldWindow != newWindow) {
+        oldWindow->_ViewDetached(this);
         DetachedFromWindow();
-    if (newWindow && oldWindow != newWindow)
+    }
+    if (newWindow && oldWindow != newWindow) {
+        newWindow->_ViewAttached(this);
         AttachedToWindow();
+    }
     for (BView *child : fChildren)
         child->SetTargetRecursive(target);
 }

@@ -1,0 +1,307 @@
+// DisplayServer: start-up and backend choice, the request queue, the event loop and the screen.
+
+#include "kit/server/DisplayServer.h"
+
+#include <SDL.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kit/kernel/OS.h"
+#include "kit/server/ServerEvents.h"
+#include "kit/server/SdlWindow.h"
+
+namespace kit_private {
+
+namespace {
+
+[[noreturn]] void no_display(const char *why)
+{
+    fprintf(stderr, "%s: %s\n", program_invocation_short_name, why);
+    fflush(nullptr);
+    _exit(1);
+}
+
+void stop_at_exit()
+{
+    DisplayServer::Get().Stop();
+}
+
+}  // namespace
+
+DisplayServer &DisplayServer::Get()
+{
+    static DisplayServer *server = new DisplayServer;  // threads may use it until the very end
+    return *server;
+}
+
+bool DisplayServer::Start()
+{
+    std::unique_lock<std::mutex> lock(fMutex);
+    if (fStartTried)
+        return fRunning.load();
+    fStartTried = true;
+
+    std::string driver;
+    if (const char *chosen = getenv("SDL_VIDEODRIVER"); chosen != nullptr && *chosen != '\0')
+        driver = chosen;
+    else if (const char *display = getenv("DISPLAY"); display != nullptr && *display != '\0')
+        driver = "x11";
+    else
+        no_display("no display: DISPLAY is not set (SDL_VIDEODRIVER=dummy runs without a screen)");
+    fHeadless = driver == "dummy" || driver == "offscreen";
+
+    std::string failure;
+    bool done = false;
+    fThread = std::thread([this, driver, &failure, &done] {
+        pthread_setname_np(pthread_self(), "display server");
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        {
+            std::lock_guard<std::mutex> guard(fMutex);
+            if (!ok) {
+                failure = SDL_GetError();
+            } else {
+                fWakeType = SDL_RegisterEvents(1);
+                SDL_StartTextInput();
+                SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+                fRunning = true;
+            }
+            done = true;
+        }
+        fStarted.notify_all();
+        if (ok) {
+            UpdateScreen();
+            Loop(driver);
+        }
+    });
+    fStarted.wait(lock, [&] { return done; });
+    if (!fRunning.load()) {
+        lock.unlock();
+        fThread.join();
+        std::string why = "cannot open the display";
+        if (const char *display = getenv("DISPLAY"); display != nullptr && driver == "x11")
+            why += std::string(" \"") + display + "\"";
+        why += " (" + driver + "): " + failure;
+        no_display(why.c_str());
+    }
+    atexit(stop_at_exit);
+    return true;
+}
+
+void DisplayServer::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (!fRunning.load() || fStopping)
+            return;
+        fStopping = true;
+    }
+    Post([] {});  // wakes the loop, which sees fStopping
+    if (fThread.joinable() && fThread.get_id() != std::this_thread::get_id())
+        fThread.join();
+}
+
+bool DisplayServer::Post(std::function<void()> request)
+{
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (!fRunning.load())
+            return false;
+        fRequests.push_back(std::move(request));
+        wake = !fWakePending;
+        fWakePending = true;
+    }
+    if (wake) {
+        SDL_Event event{};
+        event.type = fWakeType;
+        SDL_PushEvent(&event);
+    }
+    return true;
+}
+
+bool DisplayServer::Call(std::function<void()> request, bigtime_t timeout)
+{
+    if (!fRunning.load())
+        return false;
+    if (fThread.get_id() == std::this_thread::get_id()) {
+        request();
+        return true;
+    }
+    struct Done {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto done = std::make_shared<Done>();
+    bool posted = Post([request = std::move(request), done] {
+        request();
+        std::lock_guard<std::mutex> lock(done->mutex);
+        done->done = true;
+        done->cv.notify_all();
+    });
+    if (!posted)
+        return false;
+    std::unique_lock<std::mutex> lock(done->mutex);
+    return done->cv.wait_for(lock, std::chrono::microseconds(timeout), [&] { return done->done; });
+}
+
+void DisplayServer::RunRequests()
+{
+    std::deque<std::function<void()>> requests;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        requests.swap(fRequests);
+        fWakePending = false;
+    }
+    for (auto &request : requests)
+        request();
+}
+
+void DisplayServer::Loop(std::string)
+{
+    for (;;) {
+        SDL_Event event;
+        // A delivery waiting for room in a full queue is retried every few milliseconds;
+        // otherwise the thread sleeps until something happens.
+        int got = fWaiting ? SDL_WaitEventTimeout(&event, 4) : SDL_WaitEvent(&event);
+        if (got) {
+            do {
+                if (event.type == fWakeType)
+                    RunRequests();
+                else
+                    HandleEvent(event);
+            } while (SDL_PollEvent(&event));
+        }
+        RunRequests();
+        if (fWaiting)
+            Retry();
+        bool stopping;
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            stopping = fStopping;
+        }
+        if (stopping)
+            break;
+    }
+    // Whatever is still queued runs first (a last frame, a window's end), then everything goes.
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        fRunning = false;
+    }
+    RunRequests();
+    for (auto &[id, window] : fWindows)
+        window->Destroy();
+    fWindows.clear();
+    release_cursors();
+    SDL_Quit();
+}
+
+void DisplayServer::HandleEvent(const SDL_Event &event)
+{
+    if (event.type == SDL_DISPLAYEVENT) {
+        UpdateScreen();
+        return;
+    }
+    handle_event(*this, event);
+}
+
+void DisplayServer::Retry()
+{
+    fWaiting = false;
+    for (auto &[id, window] : fWindows) {
+        if (window->Retry())
+            fWaiting = true;
+    }
+}
+
+void DisplayServer::UpdateScreen()
+{
+    SDL_DisplayMode mode;
+    BRect frame;
+    color_space space = B_NO_COLOR_SPACE;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+        frame = BRect(0, 0, mode.w - 1, mode.h - 1);
+        space = SDL_BITSPERPIXEL(mode.format) >= 24 || mode.format == 0 ? B_RGB32 : B_RGB16;
+    }
+    std::lock_guard<std::mutex> lock(fMutex);
+    fScreenFrame = frame;
+    fScreenSpace = space;
+}
+
+bool DisplayServer::GetScreen(BRect *frame, color_space *space)
+{
+    if (!Start())
+        return false;
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (fScreenSpace == B_NO_COLOR_SPACE)
+        return false;
+    *frame = fScreenFrame;
+    *space = fScreenSpace;
+    return true;
+}
+
+std::shared_ptr<ServerWindow> DisplayServer::CreateWindow(const window_params &params,
+                                                          const BMessenger &target)
+{
+    if (!Start())
+        return nullptr;
+    auto window = std::make_shared<SdlWindow>(*this, params, target);
+    bool created = false;
+    Call([&] {
+        created = window->Create();
+        if (created)
+            fWindows[window->Id()] = window;
+    });
+    if (!created) {
+        fprintf(stderr, "%s: cannot make a window: %s\n", program_invocation_short_name,
+                "the display server refused");
+        return nullptr;
+    }
+    return window;
+}
+
+SdlWindow *DisplayServer::Find(uint32 windowId) const
+{
+    auto it = fWindows.find(windowId);
+    return it != fWindows.end() ? it->second.get() : nullptr;
+}
+
+void DisplayServer::Forget(uint32 windowId)
+{
+    if (fActiveId == windowId)
+        fActiveId = 0;
+    fWindows.erase(windowId);
+}
+
+void DisplayServer::SetActive(SdlWindow *window)
+{
+    uint32 id = window != nullptr ? window->Id() : 0;
+    if (id == fActiveId)
+        return;
+    if (SdlWindow *old = Find(fActiveId)) {
+        BMessage message(B_WINDOW_ACTIVATED);
+        message.AddBool("active", false);
+        message.AddInt64("when", system_time());
+        old->Deliver(message);
+    }
+    fActiveId = id;
+    if (window != nullptr) {
+        BMessage message(B_WINDOW_ACTIVATED);
+        message.AddBool("active", true);
+        message.AddInt64("when", system_time());
+        window->Deliver(message);
+    }
+}
+
+}  // namespace kit_private

@@ -1,0 +1,96 @@
+#pragma once
+// DisplayServer (internal): the one thread that calls SDL.
+//
+// Started by the first window (or screen query). Other threads hand it requests (Post, or Call to
+// wait for the answer); it wakes on an SDL event of its own type pushed into SDL's queue, the one
+// SDL call made off this thread (SDL_PushEvent is safe from any thread). Its loop waits in
+// SDL_WaitEvent, so a still program costs no CPU. It turns SDL's events into messages for the
+// windows' queues and never calls a window's code.
+//
+// Backends: SDL's x11 video driver, or its dummy driver (headless: windows are memory surfaces
+// that tests read back, input is injected). SDL_VIDEODRIVER chooses; without it, DISPLAY must
+// name an X display. With no display the program says so in one line and ends with status 1.
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "kit/interface/WindowServerLink.h"
+
+union SDL_Event;
+
+namespace kit_private {
+
+class SdlWindow;
+
+class DisplayServer final : public DisplayLink {
+public:
+    static DisplayServer &Get();
+
+    // Starts the thread once; answers false only after Stop. A display that cannot be opened
+    // ends the program.
+    bool Start();
+    // Ends the thread (at exit); later requests are dropped.
+    void Stop();
+    bool Headless() const { return fHeadless; }
+    bool Running() const { return fRunning.load(); }
+
+    // Runs request on the server thread, in order. Post does not wait; Call waits until it ran
+    // (false when the server is not running or did not answer within the timeout). Post answers
+    // false when the request was dropped.
+    bool Post(std::function<void()> request);
+    bool Call(std::function<void()> request, bigtime_t timeout = 10000000);
+
+    // DisplayLink
+    std::shared_ptr<ServerWindow> CreateWindow(const window_params &params,
+                                               const BMessenger &target) override;
+    uint32 Modifiers() override { return fModifiers.load(); }
+    bool GetScreen(BRect *frame, color_space *space) override;
+
+    // --- server thread only ---
+    SdlWindow *Find(uint32 windowId) const;
+    void Forget(uint32 windowId);
+    void SetModifiers(uint32 mods) { fModifiers.store(mods); }
+    // The window that has the keyboard (the headless backend keeps it itself).
+    void SetActive(SdlWindow *window);
+    SdlWindow *Active() const { return Find(fActiveId); }
+    // Deliveries that found a full queue wait; the loop retries them.
+    void NoteWaiting() { fWaiting = true; }
+
+private:
+    DisplayServer() = default;
+    void Loop(std::string driver);
+    void RunRequests();
+    void HandleEvent(const SDL_Event &event);
+    void Retry();
+    void UpdateScreen();
+
+    std::mutex fMutex;
+    std::condition_variable fStarted;
+    std::deque<std::function<void()>> fRequests;
+    bool fWakePending = false;
+    uint32 fWakeType = 0;
+    std::thread fThread;
+    bool fStartTried = false;
+    std::atomic<bool> fRunning{false};
+    bool fStopping = false;
+    bool fHeadless = false;
+    std::atomic<uint32> fModifiers{0};
+
+    // Guarded by fMutex.
+    BRect fScreenFrame;
+    color_space fScreenSpace = B_NO_COLOR_SPACE;
+
+    // Server thread only.
+    std::map<uint32, std::shared_ptr<SdlWindow>> fWindows;
+    uint32 fActiveId = 0;
+    bool fWaiting = false;
+};
+
+}  // namespace kit_private

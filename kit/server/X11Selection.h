@@ -1,0 +1,32 @@
+#pragma once
+// The desktop's selections over Xlib (internal): CLIPBOARD and PRIMARY, both ways and of any size
+// (the incremental transfer of large selections is done here, which SDL's clipboard lacks), and
+// the bell.
+//
+// One thread of its own holds an X connection and an invisible window; it owns the selections
+// the program commits and answers other programs' requests for as long as the program runs.
+// Other threads hand it jobs and wait for the answer. Used only with the x11 backend (SDL's
+// dummy driver keeps the clipboard inside the program).
+
+#include <string>
+
+#include "kit/support/SupportDefs.h"
+
+namespace kit_private {
+
+enum x11_selection { X11_CLIPBOARD, X11_PRIMARY };
+
+// Installs the desktop stores for be_clipboard ("system": CLIPBOARD) and the clipboard named
+// "primary" (PRIMARY). They connect to X on first use.
+void install_x11_clipboards();
+// Rings the desktop's bell (nothing without X). Any thread; does not wait.
+void x11_bell();
+
+namespace testing {
+// Bells rung on the X display so far.
+int32 x11_bells_rung();
+// True once the selection engine has an X connection.
+bool x11_selections_available();
+}  // namespace testing
+
+}  // namespace kit_private
