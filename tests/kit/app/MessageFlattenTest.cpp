@@ -131,6 +131,38 @@ TEST(MessageFlattenTest, FlattenRefusesASmallBuffer)
     EXPECT_EQ(huge.Flatten(out.data(), out.size()), B_NO_MEMORY);
 }
 
+TEST(MessageFlattenTest, WhatUnflattenWouldRefuseIsNeverWritten)
+{
+    // Fields beyond the format's 4096: refused by Flatten, so by AddMessage too, instead of
+    // written and lost when read back.
+    struct Case {
+        int32 fields;
+        status_t flatten;
+    } cases[] = {{4096, B_OK}, {4097, B_BAD_VALUE}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fields);
+        BMessage many('many');
+        for (int32 i = 0; i < c.fields; i++)
+            ASSERT_EQ(many.AddInt32(("f" + std::to_string(i)).c_str(), i), B_OK);
+        std::vector<char> bytes;
+        EXPECT_EQ(many.Flatten(&bytes), c.flatten);
+        std::vector<char> room(size_t(many.FlattenedSize()));
+        EXPECT_EQ(many.Flatten(room.data(), room.size()), c.flatten);
+        BMessage outer('outr');
+        EXPECT_EQ(outer.AddMessage("inner", &many), c.flatten);
+        if (c.flatten != B_OK) {
+            EXPECT_FALSE(outer.HasData("inner", B_MESSAGE_TYPE));
+            continue;
+        }
+        BMessage back;
+        ASSERT_EQ(back.Unflatten(bytes.data(), bytes.size()), B_OK);
+        EXPECT_EQ(back.CountNames(), c.fields);
+        BMessage found;
+        ASSERT_EQ(outer.FindMessage("inner", &found), B_OK);
+        EXPECT_EQ(found.CountNames(), c.fields);
+    }
+}
+
 // Little-endian u32 helpers to build buffers by hand.
 void put32(std::vector<char> &b, uint32 v)
 {

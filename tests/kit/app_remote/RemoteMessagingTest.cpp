@@ -21,6 +21,7 @@
 #include "kit/app/Messenger.h"
 #include "kit/app/RemoteSocket.h"
 #include "support/PeerProcess.h"
+#include "support/RawFrames.h"
 
 namespace {
 
@@ -58,54 +59,14 @@ protected:
     ScopedEnv fRuntime;
 };
 
-// A raw connection to the peer, speaking the wire format directly.
+using test::answer_of;
+using test::flat_of;
+using test::frame_of;
+using test::raw_frame;
+
 int connect_raw(const char *signature = kSignature)
 {
-    std::vector<kit_private::RemoteEndpoint> found = kit_private::find_remote_listeners(signature);
-    if (found.empty())
-        return -1;
-    status_t status;
-    return kit_private::remote_connect(found[0].path, &status);
-}
-
-// A frame header claiming `length` bytes, followed by `body` as it is.
-std::string raw_frame(const std::string &body, uint32 length)
-{
-    std::string frame(4, '\0');
-    for (int i = 0; i < 4; i++)
-        frame[i] = static_cast<char>(length >> (8 * i));
-    return frame + body;
-}
-
-// A well-made frame around the bytes of a (supposed) message: the receiver may wait for room.
-std::string frame_of(const std::string &message, bigtime_t wait = -1)
-{
-    std::string body(8, '\0');
-    for (int i = 0; i < 8; i++)
-        body[i] = static_cast<char>(static_cast<uint64>(wait) >> (8 * i));
-    body += message;
-    return raw_frame(body, static_cast<uint32>(body.size()));
-}
-
-std::string flat_of(const BMessage &message)
-{
-    std::vector<char> flat;
-    message.Flatten(&flat);
-    return std::string(flat.begin(), flat.end());
-}
-
-std::string frame_of(const BMessage &message, bigtime_t wait = -1)
-{
-    return frame_of(flat_of(message), wait);
-}
-
-// The receiver's answer to a frame: its status, or 1 when the connection closed instead.
-status_t answer_of(int fd)
-{
-    unsigned char bytes[4];
-    if (kit_private::remote_read_all(fd, bytes, 4) != B_OK)
-        return 1;
-    return static_cast<status_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32(bytes[3]) << 24);
+    return test::connect_raw(signature);
 }
 
 TEST_F(RemoteMessagingTest, DeliversInOrderOnceAccepted)
