@@ -158,6 +158,10 @@ public:
     // are left to the caller's Resize, but lines of both leaves and their ancestors stay exact.
     void SplitTo(ndata *other, int32 at);
 
+    // The line mark on the break byte at offset at; rank, the number of breaks before it, is
+    // where a leaf whose places are in text order lists it. Null when the byte carries none.
+    nplace *MarkAt(int32 at, int32 rank) const;
+
     char *data;      // len bytes
     int32 max;       // capacity of data, a multiple of 16 once allocated
     int32 own;       // data was allocated by this leaf and is freed by it

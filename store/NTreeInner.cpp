@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "store/NTree.h"
 #include "store/NTreeInternal.h"
@@ -122,25 +123,102 @@ int32 ntree::Fetch(char *buf, int32 n, int32 from) const
     return copied;
 }
 
+namespace {
+
+// Nonzero while a removal is under way on this thread: only the outermost call of a removal
+// relocates the positions it takes off.
+thread_local int32 tRemoving = 0;
+
+struct RemovingScope {
+    RemovingScope() { tRemoving++; }
+    ~RemovingScope() { tRemoving--; }
+};
+
+// Takes off the leaves under node the positions that removing from .. to-1 would push past the
+// end of their leaf (the positions on a removed tail, which then move to the first byte after the
+// range), appending them to taken: the leaves from the last in text order to the first, each in
+// the order of its places list. That is the order in which moving them leaf by leaf would have
+// listed them on the leaf that receives them.
+void TakeCarried(nnode *node, int32 from, int32 to, std::vector<nplace *> &taken)
+{
+    if (node->type == 0) {
+        ndata *leaf = static_cast<ndata *>(node);
+        int32 f = from < 0 ? 0 : from;
+        if (to < leaf->len || f >= leaf->len)
+            return;  // the range ends inside this leaf (or misses it): nothing leaves it
+        CList *list = leaf->places;
+        int32 kept = 0;
+        for (int32 i = 0; i < list->count; i++) {
+            nplace *place = PlaceAt(list, i);
+            if (place->kind >= PLACE_POSITION && place->off >= f) {
+                place->leaf = nullptr;
+                taken.push_back(place);
+            } else {
+                list->items[kept++] = list->items[i];
+            }
+        }
+        list->count = kept;
+        return;
+    }
+    ntree *inner = AsInner(node);
+    int32 first = LenOf(inner->child[0]);
+    if (inner->child[1] && to > first)
+        TakeCarried(inner->child[1], from - first, to - first, taken);
+    if (inner->child[0] && from < first)
+        TakeCarried(inner->child[0], from, to, taken);
+}
+
+}  // namespace
+
 int32 ntree::Remove(int32 from, int32 to)
 {
     from = from < 0 ? 0 : (from > len ? len : from);
     to = to < 0 ? 0 : (to > len ? len : to);
     if (from >= to)
         return 0;
+    // Positions on the removed bytes end at the first byte after the range. Moved leaf by leaf,
+    // they would be carried through every emptied leaf in turn; when a byte follows the range,
+    // they are taken off first and attached to it once.
+    std::vector<nplace *> carried;
+    if (tRemoving == 0 && to < len)
+        TakeCarried(this, from, to, carried);
     int32 gone = 0;
-    int32 start = 0;
-    for (int32 i = 0; i < 2; i++) {
-        if (!child[i])
-            continue;
-        int32 noted = child[i]->len;
-        if (start < to && start + noted > from) {
-            gone += child[i]->Remove(from - start, to - start);
-            Balance(&child[i]);
+    {
+        RemovingScope removing;
+        int32 start = 0;
+        for (int32 i = 0; i < 2; i++) {
+            if (!child[i])
+                continue;
+            int32 noted = child[i]->len;
+            if (start < to && start + noted > from) {
+                gone += child[i]->Remove(from - start, to - start);
+                Balance(&child[i]);
+            }
+            start += noted;
         }
-        start += noted;
+        Resize();
     }
-    Resize();
+    if (!carried.empty()) {
+        // The byte now at from is the one that followed the range.
+        nnode *node = this;
+        int32 off = from;
+        while (node && node->type != 0) {
+            ntree *inner = AsInner(node);
+            int32 first = LenOf(inner->child[0]);
+            if (inner->child[0] && off < first) {
+                node = inner->child[0];
+            } else {
+                off -= first;
+                node = inner->child[1];
+            }
+        }
+        ndata *leaf = static_cast<ndata *>(node);
+        for (nplace *place : carried) {
+            place->leaf = leaf;
+            place->off = off;
+            PushPlace(leaf->places, place);
+        }
+    }
     return gone;
 }
 

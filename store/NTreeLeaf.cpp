@@ -180,49 +180,100 @@ int32 ndata::Remove(int32 from, int32 to)
     if (from >= to)
         return 0;
     int32 gone = to - from;
-    for (int32 i = places->count - 1; i >= 0; i--) {
+    // One pass over the places, keeping the survivors in their order: marks on the removed bytes
+    // die, positions there move to the start of the range, places behind it move down.
+    int32 kept = 0;
+    int32 marks = 0;
+    for (int32 i = 0; i < places->count; i++) {
         nplace *place = PlaceAt(places, i);
         if (place->off >= to) {
             place->off -= gone;
         } else if (place->off >= from) {
             if (place->kind < PLACE_POSITION) {
-                places->RemIndex(i);
                 place->leaf = nullptr;
                 if (place->kind == PLACE_LINE_MARK)
-                    AdjustLines(this, -1);
+                    marks++;
                 delete place;
-            } else {
-                place->off = from;
+                continue;
             }
+            place->off = from;
         }
+        places->items[kept++] = places->items[i];
     }
+    places->count = kept;
+    if (marks)
+        AdjustLines(this, -marks);
     std::memmove(data + from, data + to, static_cast<size_t>(len - to));
     len -= gone;
 
     // A position that was on the removed tail now names the first byte after this leaf: move it
     // there, so that text inserted at that position later goes before it as at any other position.
+    // (A removal from the whole tree that has a byte after its range has taken such positions off
+    // the leaves beforehand and attaches them there once, see ntree::Remove.)
     if (from == len) {
         ndata *next = nullptr;
-        for (int32 i = 0; i < places->count;) {
+        kept = 0;
+        for (int32 i = 0; i < places->count; i++) {
             nplace *place = PlaceAt(places, i);
-            if (place->off < len) {
-                i++;
-                continue;
+            if (place->off >= len) {
+                if (!next) {
+                    next = NextLeaf(this);
+                    while (next && next->len == 0)
+                        next = NextLeaf(next);
+                }
+                if (next) {
+                    place->leaf = next;
+                    place->off = 0;
+                    PushPlace(next->places, place);
+                    continue;
+                }
+                // The text ends here; the position stays at its end.
             }
-            if (!next) {
-                next = NextLeaf(this);
-                while (next && next->len == 0)
-                    next = NextLeaf(next);
-                if (!next)
-                    break;  // the text ends here; the position stays at its end
-            }
-            places->RemIndex(i);
-            place->leaf = next;
-            place->off = 0;
-            PushPlace(next->places, place);
+            places->items[kept++] = places->items[i];
         }
+        places->count = kept;
     }
     return gone;
+}
+
+namespace {
+
+// Offsets of the line breaks among data[from .. to) (both within the leaf), in order.
+template <typename Visit>
+inline bool ForEachBreak(const char *data, int32 from, int32 to, Visit visit)
+{
+    for (int32 i = from; i < to; i++)
+        if (IsLineBreak(data[i]) && visit(i))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Line marks sit exactly on the line-break bytes, one each (they are made for every LF and CR
+// inserted and die with their byte). A leaf with many places (short lines) finds and counts its
+// marks by looking at its bytes, and looks in its places list only for the mark object of the one
+// byte it answers; with a few places, going through the list is cheaper.
+namespace {
+
+constexpr int32 kFewPlaces = 12;
+
+}  // namespace
+
+nplace *ndata::MarkAt(int32 at, int32 rank) const
+{
+    // A loaded leaf lists its marks in text order, so the rank-th item is the likeliest.
+    if (rank >= 0 && rank < places->count) {
+        nplace *guess = PlaceAt(places, rank);
+        if (guess->kind == PLACE_LINE_MARK && guess->off == at)
+            return guess;
+    }
+    for (int32 i = 0; i < places->count; i++) {
+        nplace *place = PlaceAt(places, i);
+        if (place->kind == PLACE_LINE_MARK && place->off == at)
+            return place;
+    }
+    return nullptr;
 }
 
 int32 ndata::Count(int32 kind, int32 from, int32 to) const
@@ -231,6 +282,14 @@ int32 ndata::Count(int32 kind, int32 from, int32 to) const
         return lines;
     if (to < from || to < 0 || from >= len)
         return 0;
+    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
+        int32 found = 0;
+        ForEachBreak(data, from + 1 < 0 ? 0 : from + 1, to < len ? to : len, [&](int32) {
+            found++;
+            return false;
+        });
+        return found;
+    }
     int32 found = 0;
     for (int32 i = 0; i < places->count; i++) {
         const nplace *place = PlaceAt(places, i);
@@ -259,10 +318,19 @@ nplace *ndata::FindPrev(int32 kind, int32 at)
     if (at < 0)
         return nullptr;
     nplace *best = nullptr;
-    for (int32 i = 0; i < places->count; i++) {
-        nplace *place = PlaceAt(places, i);
-        if (place->kind == kind && place->off <= at && (!best || place->off > best->off))
-            best = place;
+    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
+        for (int32 i = (at < len ? at : len - 1); i >= 0; i--) {
+            if (IsLineBreak(data[i])) {
+                best = MarkAt(i, Count(PLACE_LINE_MARK, -1, i));
+                break;
+            }
+        }
+    } else {
+        for (int32 i = 0; i < places->count; i++) {
+            nplace *place = PlaceAt(places, i);
+            if (place->kind == kind && place->off <= at && (!best || place->off > best->off))
+                best = place;
+        }
     }
     if (best)
         best->pos = best->off;
@@ -274,6 +342,24 @@ nplace *ndata::FindNext(int32 kind, int32 from, int32 n)
     if (from > len || n < 1)
         return nullptr;
     nplace *best = nullptr;
+    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
+        // The n-th break at or after from; its rank among the leaf's breaks guides the lookup.
+        int32 start = from < 0 ? 0 : from;
+        int32 seen = 0;
+        int32 at = -1;
+        ForEachBreak(data, start, len, [&](int32 i) {
+            if (++seen < n)
+                return false;
+            at = i;
+            return true;
+        });
+        if (at < 0)
+            return nullptr;
+        best = MarkAt(at, (start > 0 ? Count(PLACE_LINE_MARK, -1, start) : 0) + n - 1);
+        if (best)
+            best->pos = best->off;
+        return best;
+    }
     for (int32 pass = 0; pass < n; pass++) {
         best = nullptr;
         for (int32 i = 0; i < places->count; i++) {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -317,6 +318,100 @@ void BM_StepAlongATenMegabyteLine(benchmark::State &state)
 }
 BENCHMARK(BM_StepAlongATenMegabyteLine)->Unit(benchmark::kMillisecond);
 
+// Steps along one line of 10 MB without a line break, each beside the same step on a line of 40
+// bytes (the baseline): right and left in the middle, right at the end, Home and End in the middle,
+// and down from the middle of the long line onto a short line below it and back up.
+enum LongStep { kRightMiddle, kLeftMiddle, kRightEnd, kHomeMiddle, kEndMiddle, kDownUp };
+
+std::unique_ptr<Buff> &LongLineDoc()
+{
+    static std::unique_ptr<Buff> doc;
+    if (!doc)
+        doc = DocWith(std::string(10 << 20, 'x') + "\nshort line below\n", "long-line.min.js");
+    return doc;
+}
+
+std::unique_ptr<Buff> &ShortLineDoc()
+{
+    static std::unique_ptr<Buff> doc;
+    if (!doc) {
+        std::string text;
+        for (int n = 0; n < 1000; n++)
+            text += "a line of forty bytes or so, like code.\n";
+        doc = DocWith(text, "short-lines.c");
+    }
+    return doc;
+}
+
+void StepOn(benchmark::State &state, Buff &doc, int32 lineStart, int32 lineEnd)
+{
+    const int32 middle = lineStart + (lineEnd - lineStart) / 2;
+    const LongStep kind = (LongStep)state.range(0);
+    for (auto _ : state) {
+        switch (kind) {
+        case kRightMiddle:
+            doc.MoveTo(Buff::kCursor, middle);
+            doc.MoveBy(Buff::kCursor, 1, 0);
+            break;
+        case kLeftMiddle:
+            doc.MoveTo(Buff::kCursor, middle);
+            doc.MoveBy(Buff::kCursor, -1, 0);
+            break;
+        case kRightEnd:
+            doc.MoveTo(Buff::kCursor, lineEnd - 1);
+            doc.MoveBy(Buff::kCursor, 1, 0);
+            break;
+        case kHomeMiddle:
+            doc.MoveTo(Buff::kCursor, middle);
+            doc.MoveBy(Buff::kCursor, -65536, 0);
+            break;
+        case kEndMiddle:
+            doc.MoveTo(Buff::kCursor, middle);
+            doc.MoveBy(Buff::kCursor, 65536, 0);
+            break;
+        case kDownUp:
+            doc.MoveTo(Buff::kCursor, middle);
+            doc.MoveBy(Buff::kCursor, 0, 1);
+            doc.MoveBy(Buff::kCursor, 0, -1);
+            break;
+        }
+        benchmark::DoNotOptimize(doc.Pos(Buff::kCursor));
+    }
+    static const char *const names[] = {"right, middle", "left, middle", "right, end",
+                                        "Home, middle", "End, middle", "down and up"};
+    state.SetLabel(names[kind]);
+}
+
+void BM_StepOnTenMegabyteLine(benchmark::State &state)
+{
+    Buff &doc = *LongLineDoc();
+    StepOn(state, doc, 1, 1 + (10 << 20));
+}
+BENCHMARK(BM_StepOnTenMegabyteLine)->DenseRange(kRightMiddle, kDownUp)->Unit(benchmark::kMicrosecond);
+
+void BM_StepOnShortLine(benchmark::State &state)
+{
+    Buff &doc = *ShortLineDoc();
+    StepOn(state, doc, 1 + 40 * 500, 1 + 40 * 500 + 39);
+}
+BENCHMARK(BM_StepOnShortLine)->DenseRange(kRightMiddle, kDownUp)->Unit(benchmark::kMicrosecond);
+
+// A line step in a file of 1,000,000 empty lines, beside BM_MoveByLine on lines of C.
+void BM_MoveByLineEmptyLines(benchmark::State &state)
+{
+    static std::unique_ptr<Buff> doc;
+    if (!doc)
+        doc = DocWith(std::string(kLines, '\n'), "empty-lines.txt");
+    doc->MoveTo(Buff::kCursor, 1);
+    for (auto _ : state) {
+        doc->MoveBy(Buff::kCursor, 0, 1);
+        if (doc->Pos(Buff::kCursor) >= doc->Size() - 1)
+            doc->MoveTo(Buff::kCursor, 1);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MoveByLineEmptyLines)->Iterations(1000000);
+
 void BM_PosOfAPlace(benchmark::State &state)
 {
     Buff &doc = *LineDoc();
@@ -350,6 +445,61 @@ void BM_StringNextLine(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StringNextLine)->Iterations(1000000);
+
+// A keystroke and the 60 lines of a frame around it, as a view reads them to draw (each line up to
+// its break, at most 200 bytes of it): through a search from the root for every line's break and a
+// fetch of its bytes, beside the same edit and copy on an array of lines (the baseline).
+constexpr int32 kFrameLines = 60;
+
+void BM_KeystrokeAndFrameLines_Descents(benchmark::State &state)
+{
+    Buff &doc = *LineDoc();
+    std::mt19937 random(23);
+    char line[256];
+    for (auto _ : state) {
+        const int32 top = 1 + (int32)(random() % (kLines - 2 * kFrameLines));
+        nplace *mark = doc.root->FindNext(PLACE_LINE_MARK, -1, top + kFrameLines / 2);
+        doc.MoveTo(Buff::kCursor, mark->pos + 3);
+        doc.AddChar(Buff::kCursor, "x", 1, 0);
+        nplace *first = doc.root->FindNext(PLACE_LINE_MARK, -1, top);
+        int32 cur = first->pos + 1;
+        int64 bytes = 0;
+        for (int32 k = 0; k < kFrameLines; k++) {
+            nplace *end = doc.root->FindNext(PLACE_LINE_MARK, cur, 1);
+            if (end == nullptr)
+                break;
+            int32 n = end->pos + 1 - cur;
+            bytes += doc.Fetch(line, n > 200 ? 200 : n, cur);
+            cur = end->pos + 1;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_KeystrokeAndFrameLines_Descents)->Iterations(100000);
+
+void BM_KeystrokeAndFrameLines_Array(benchmark::State &state)
+{
+    std::vector<std::string> lines;
+    std::mt19937 text(17);
+    for (int n = 0; n < kLines; n++)
+        lines.push_back(CLine(text, n));
+    std::mt19937 random(23);
+    char line[256];
+    for (auto _ : state) {
+        const int32 top = (int32)(random() % (kLines - 2 * kFrameLines));
+        lines[top + kFrameLines / 2].insert(3, 1, 'x');
+        int64 bytes = 0;
+        for (int32 k = 0; k < kFrameLines; k++) {
+            const std::string &l = lines[top + k];
+            size_t n = l.size() > 200 ? 200 : l.size();
+            memcpy(line, l.data(), n);
+            bytes += n;
+        }
+        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(line);
+    }
+}
+BENCHMARK(BM_KeystrokeAndFrameLines_Array)->Iterations(100000);
 
 // ---- saving ----------------------------------------------------------------------------
 

@@ -192,14 +192,33 @@ void BM_FindGrepBaseline(benchmark::State &state)
         return;
     }
     close(fd);
-    const std::string command = std::string("grep -c -F -i markerword ") + path + " > /dev/null";
+    // grep's count goes to a file: with its output on /dev/null grep may stop at the first match
+    // (nothing it prints could be seen), which would not be the whole search it stands for.
+    char countPath[] = "/tmp/ondle-bench-count-XXXXXX";
+    const int countFd = mkstemp(countPath);
+    if (countFd < 0) {
+        unlink(path);
+        state.SkipWithError("cannot make the count file");
+        return;
+    }
+    close(countFd);
+    const std::string command =
+        std::string("grep -c -F -i markerword ") + path + " > " + countPath;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         RunToDevNull(command.c_str());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
+    // The whole file was read: the count of matching lines is there.
+    char count[32] = {};
+    const int in = open(countPath, O_RDONLY);
+    if (in < 0 || read(in, count, sizeof count - 1) <= 0 || atoi(count) != 1)
+        state.SkipWithError("grep did not count the one matching line");
+    if (in >= 0)
+        close(in);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     unlink(path);
+    unlink(countPath);
 }
 BENCHMARK(BM_FindGrepBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 

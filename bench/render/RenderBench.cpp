@@ -178,6 +178,56 @@ void HtmlFrameNearEnd(benchmark::State &state)
 }
 BENCHMARK(HtmlFrameNearEnd)->Unit(benchmark::kMillisecond);
 
+// The height of the laid-out page: between the lowest origin found at which a frame still draws a
+// word and the highest at which it draws none.
+float PageHeight(Frame &frame)
+{
+    const BRect all = frame.view->Bounds();
+    float drawn = 0, empty = 4e9f;
+    while (empty - drawn > 1) {
+        const float mid = std::floor((drawn + empty) / 2);
+        frame.view->SetTracing(true);
+        frame.Aim();
+        frame.renderer.Draw(all, 0, mid);
+        bool any = false;
+        for (const view_trace_op &op : frame.view->Trace())
+            any = any || op.kind == view_trace_op::DRAW_STRING;
+        frame.view->SetTracing(false);
+        (any ? drawn : empty) = mid;
+    }
+    return drawn + all.Height();
+}
+
+// Frames of big pages: the same frame again at a tenth, half way and at the end of a page of 10 or
+// 100 MB, and frames at random places all over the page (each after the page was laid out once
+// to find its height). The baseline is HtmlFrameTop, a frame at the start of the page.
+void HtmlFrameDeep(benchmark::State &state)
+{
+    const size_t megabytes = (size_t)state.range(0);
+    Frame frame(HtmlText(megabytes << 20), VIEW_HTML);
+    const float height = PageHeight(frame);
+    const BRect all = frame.view->Bounds();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> anywhere(0, height - all.Height());
+    const int64 where = state.range(1);
+    const float fixed = std::floor((height - all.Height()) * (float)where / 100);
+    for (auto _ : state) {
+        frame.Aim();
+        frame.renderer.Draw(all, 0, where < 0 ? std::floor(anywhere(random)) : fixed);
+        frame.view->Sync();
+    }
+    state.counters["page height"] = height;
+    state.SetLabel(where < 0 ? "random places" : std::to_string(where) + "% down");
+}
+BENCHMARK(HtmlFrameDeep)
+    ->Args({10, 10})
+    ->Args({10, 50})
+    ->Args({10, 100})
+    ->Args({10, -1})
+    ->Args({100, 100})
+    ->Args({100, -1})
+    ->Unit(benchmark::kMillisecond);
+
 // Baseline: the visible lines of the C++ frame drawn straight, one DrawString each, one colour.
 void PlainLinesBaseline(benchmark::State &state)
 {

@@ -453,6 +453,49 @@ void BM_CalcPlace1M_Tree(benchmark::State &state)
         delete place;
 }
 
+// Removing one range that holds many positions (cursors, selection ends, view limits: places
+// that survive a removal and move to its start), beside the same removal with none (the
+// baseline): 1 MB holding 0 or 1054 positions, and 16 MB holding 100,000.
+void BM_RemoveRangeWithPositions(benchmark::State &state)
+{
+    const int32 span = static_cast<int32>(state.range(0));
+    const int32 count = static_cast<int32>(state.range(1));
+    const std::string &text = SourceText(static_cast<size_t>(span) + (1 << 20));
+    std::mt19937 random(5);
+    for (auto _ : state) {
+        state.PauseTiming();
+        nnode *root = LoadTree(text);
+        std::vector<nplace *> places;
+        for (int32 k = 0; k < count; k++) {
+            nplace *place = new nplace(PLACE_POSITION + k % 128);
+            root->Attach(place, 1000 + static_cast<int32>(random() % static_cast<uint32>(span)));
+            places.push_back(place);
+        }
+        state.ResumeTiming();
+        root->Remove(1000, 1000 + span);
+        Balance(&root);
+        state.PauseTiming();
+        for (nplace *place : places)
+            if (place->CalcPlace() != 1000)
+                state.SkipWithError("a position did not move to the start of the range");
+        FreeTree(&root);
+        for (nplace *place : places)
+            delete place;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64>(state.iterations()) * span);
+}
+
+// A file of empty lines: a line mark on every byte.
+void BM_Memory_TreeLoadEmptyLines10MB(benchmark::State &state)
+{
+    const std::string text(kEditSize, '\n');
+    ChildFigures figures;
+    for (auto _ : state)
+        figures = MeasureInChild([&] { benchmark::DoNotOptimize(LoadTree(text)); });
+    Report(state, figures, text.size());
+}
+
 }  // namespace
 
 // The memory figures come first, while this process's pools are still empty.
@@ -461,6 +504,7 @@ BENCHMARK(BM_Memory_StringCopy100MB)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_Memory_CropeAppend100MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Memory_TreeLoad10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Memory_EditingSession10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Memory_TreeLoadEmptyLines10MB)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Load100MB_TreeBulk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Load100MB_StringCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Load100MB_CropeAppend64)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -476,5 +520,12 @@ BENCHMARK(BM_FindLineN1M_Tree);
 BENCHMARK(BM_FindLineN1M_StringScan)->Iterations(200);
 BENCHMARK(BM_LineOfPosition1M_Tree);
 BENCHMARK(BM_CalcPlace1M_Tree);
+BENCHMARK(BM_RemoveRangeWithPositions)
+    ->Args({1 << 20, 0})
+    ->Args({1 << 20, 1054})
+    ->Args({16 << 20, 0})
+    ->Args({16 << 20, 100000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 BENCHMARK_MAIN();
