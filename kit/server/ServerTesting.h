@@ -48,6 +48,11 @@ void wait_idle();
 bool read_screen_pixels(BWindow *window, BRect rect, std::vector<uint32> *pixels);
 // The X window of the window (0 on other backends).
 unsigned long x11_window(BWindow *window);
+// On a real X server, as another client (B_ERROR without one): the window manager's close request
+// (WM_DELETE_WINDOW) to an X window; files dragged in and dropped at (x, y) of it by the XDND
+// protocol (B_NOT_ALLOWED when the window refuses them).
+status_t x11_send_close_request(unsigned long window);
+status_t x11_drop_files(unsigned long window, int x, int y, const std::vector<std::string> &paths);
 // The cursor last set: a BCursorID, or 0 for one made from data.
 int32 current_cursor();
 

@@ -26,8 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "kit/app/ClipboardStore.h"
-#include "kit/app/Message.h"
 #include "kit/kernel/OS.h"
 
 namespace kit_private {
@@ -612,76 +610,31 @@ private:
     std::deque<std::pair<x11_selection, Finish>> fQueuedReads;
 };
 
-// A clipboard store backed by an X selection; the program's own copy (with any non-text data)
-// answers while the program owns the selection, and without X.
-class X11Store final : public ClipboardStore {
-public:
-    explicit X11Store(x11_selection which) : fWhich(which) {}
-
-    status_t Write(const BMessage &data) override
-    {
-        std::string text;
-        const void *bytes;
-        ssize_t size;
-        if (data.FindData("text/plain", B_MIME_TYPE, &bytes, &size) == B_OK && size > 0)
-            text.assign(static_cast<const char *>(bytes), (size_t)size);
-        {
-            std::lock_guard<std::mutex> lock(fMutex);
-            fLocal = data;
-            fLocalCount++;
-        }
-        Selections &selections = Selections::Get();
-        if (selections.Available())
-            selections.Own(fWhich, text);
-        return B_OK;
-    }
-
-    status_t Read(BMessage *data) override
-    {
-        Selections &selections = Selections::Get();
-        if (!selections.Available() || selections.Owns(fWhich)) {
-            std::lock_guard<std::mutex> lock(fMutex);
-            *data = fLocal;
-            return B_OK;
-        }
-        std::string text, error;
-        bool ok = selections.Read(fWhich, &text, &error);
-        data->MakeEmpty();
-        if (!ok) {
-            fprintf(stderr, "%s: could not paste from the %s: %s\n",
-                    program_invocation_short_name,
-                    fWhich == X11_CLIPBOARD ? "clipboard" : "primary selection", error.c_str());
-            return B_ERROR;
-        }
-        if (!text.empty())
-            data->AddData("text/plain", B_MIME_TYPE, text.data(), (ssize_t)text.size(), false);
-        return B_OK;
-    }
-
-    uint32 Count() override
-    {
-        uint32 local;
-        {
-            std::lock_guard<std::mutex> lock(fMutex);
-            local = fLocalCount;
-        }
-        Selections &selections = Selections::Get();
-        return local + (selections.Available() ? selections.Count(fWhich) : 0);
-    }
-
-private:
-    x11_selection fWhich;
-    std::mutex fMutex;
-    BMessage fLocal;
-    uint32 fLocalCount = 0;
-};
-
 }  // namespace
 
-void install_x11_clipboards()
+bool x11_available()
 {
-    set_clipboard_store("system", std::make_unique<X11Store>(X11_CLIPBOARD));
-    set_clipboard_store("primary", std::make_unique<X11Store>(X11_PRIMARY));
+    return Selections::Get().Available();
+}
+
+bool x11_own(x11_selection which, const std::string &text)
+{
+    return Selections::Get().Own(which, text);
+}
+
+bool x11_owns(x11_selection which)
+{
+    return Selections::Get().Owns(which);
+}
+
+bool x11_read(x11_selection which, std::string *text, std::string *error)
+{
+    return Selections::Get().Read(which, text, error);
+}
+
+uint32 x11_count(x11_selection which)
+{
+    return Selections::Get().Count(which);
 }
 
 void x11_bell()
@@ -694,11 +647,6 @@ void x11_bell()
 int32 testing::x11_bells_rung()
 {
     return Selections::Get().Bells();
-}
-
-bool testing::x11_selections_available()
-{
-    return Selections::Get().Available();
 }
 
 }  // namespace kit_private

@@ -19,6 +19,15 @@ enum x11_selection { X11_CLIPBOARD, X11_PRIMARY };
 // Installs the desktop stores for be_clipboard ("system": CLIPBOARD) and the clipboard named
 // "primary" (PRIMARY). They connect to X on first use.
 void install_x11_clipboards();
+// The selection thread (false and empty answers without X). Own: the program owns the selection
+// with text from now on; Read: the text of the selection's owner (false when it did not hand it
+// over, with *error saying why; true and empty when nobody owns it); Count: changes of owner.
+bool x11_available();
+bool x11_own(x11_selection which, const std::string &text);
+bool x11_owns(x11_selection which);
+bool x11_read(x11_selection which, std::string *text, std::string *error);
+uint32 x11_count(x11_selection which);
+
 // Rings the desktop's bell (nothing without X). Any thread; does not wait.
 void x11_bell();
 
