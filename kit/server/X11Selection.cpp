@@ -68,10 +68,21 @@ public:
         return ok;
     }
 
+    // Asks the X server, not the last notice: another program may have taken the selection a
+    // moment ago and its SelectionClear still be on its way.
     bool Owns(x11_selection which)
     {
-        std::lock_guard<std::mutex> lock(fMutex);
-        return fOwned[which];
+        bool owned = false;
+        if (!Call([&] {
+                owned = XGetSelectionOwner(fDisplay, fSelectionAtom[which]) == fWindow;
+                std::lock_guard<std::mutex> lock(fMutex);
+                if (fOwned[which] && !owned) {
+                    fOwned[which] = false;
+                    fCount[which]++;
+                }
+            }))
+            return false;
+        return owned;
     }
 
     // Fetches the selection's text from its owner. False (with *error set) when the owner did not
@@ -435,9 +446,10 @@ private:
             return;
         }
         std::shared_ptr<const std::string> own;
+        bool ours = XGetSelectionOwner(fDisplay, fSelectionAtom[which]) == fWindow;
         {
             std::lock_guard<std::mutex> lock(fMutex);
-            if (fOwned[which])
+            if (fOwned[which] && ours)
                 own = fData[which];
         }
         if (own) {
