@@ -33,7 +33,7 @@ class BDirectory;
 class BMessage;
 class BNode;
 class BWindow;
-class FilePanelWindow;
+namespace kit_private { class FilePanelWindow; }
 struct stat;
 
 enum file_panel_mode { B_OPEN_PANEL, B_SAVE_PANEL };
@@ -100,9 +100,9 @@ public:
     virtual void SendMessage(const BMessenger *target, BMessage *message);
 
 private:
-    friend class FilePanelWindow;
+    friend class kit_private::FilePanelWindow;
 
     file_panel_mode fMode;
-    FilePanelWindow *fWindow;  // quit and deleted by the destructor
+    kit_private::FilePanelWindow *fWindow;  // quit and deleted by the destructor
     int32 fNextSelected = 0;
 };

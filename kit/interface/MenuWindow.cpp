@@ -82,7 +82,7 @@ PopupLock::~PopupLock()
 // --- MenuWindow --------------------------------------------------------------------------------
 
 MenuWindow::MenuWindow(BRect screenFrame, BMenuBar *bar)
-    : BWindow(screenFrame, "menu", B_NO_BORDER_WINDOW_LOOK, B_FLOATING_ALL_WINDOW_FEEL,
+    : BWindow(screenFrame, "menu", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL,
               B_POPUP_WINDOW | B_NOT_MOVABLE | B_NOT_RESIZABLE | B_NOT_CLOSABLE | B_AVOID_FOCUS |
                   B_WILL_ACCEPT_FIRST_CLICK),
       fScreenFrame(screenFrame),
@@ -213,7 +213,7 @@ void MenuTracker::Forget(BMenu *menu)
         CloseFrom((int32)(it - fOpen.begin()));
 }
 
-void MenuTracker::Open(BMenu *menu, BPoint where, float avoidLeft, bool isTitleMenu)
+void MenuTracker::Open(BMenu *menu, BPoint where, float avoid, bool isTitleMenu)
 {
     menu->fSelected = nullptr;
     for (int32 i = 0; i < menu->CountItems(); i++)
@@ -227,11 +227,18 @@ void MenuTracker::Open(BMenu *menu, BPoint where, float avoidLeft, bool isTitleM
     w = std::min(w, screenW);
     h = std::min(h, screenH);
     float x = where.x, y = where.y;
+    // avoid: for a title's menu, the top of the bar (a menu that does not fit below opens above
+    // it when it fits there); for a submenu, the left edge of its parent (it opens on that side
+    // when it does not fit on the right).
     if (x + w - 1 > screen.right)
-        x = isTitleMenu ? screen.right - w + 1 : avoidLeft - w;
+        x = isTitleMenu ? screen.right - w + 1 : avoid - w;
     x = std::max(x, screen.left);
-    if (y + h - 1 > screen.bottom)
-        y = screen.bottom - h + 1;
+    if (y + h - 1 > screen.bottom) {
+        if (isTitleMenu && avoid - h >= screen.top)
+            y = avoid - h;
+        else
+            y = screen.bottom - h + 1;
+    }
     y = std::max(y, screen.top);
     x = std::floor(x);
     y = std::floor(y);
@@ -281,7 +288,7 @@ void MenuTracker::OpenTitle(BMenuItem *title, bool selectFirst)
         return;
     BRect r = fBar->ItemFrameInView(title);
     BPoint where = fBar->ConvertToScreen(BPoint(r.left, r.bottom + 1));
-    Open(menu, where, 0, true);
+    Open(menu, where, fBar->ConvertToScreen(BPoint(0, r.top)).y, true);
     if (selectFirst)
         SelectIn(0, Step(menu, nullptr, 1));
 }
@@ -344,7 +351,8 @@ BMenuItem *MenuTracker::Step(BMenu *menu, BMenuItem *from, int32 direction) cons
 
 void MenuTracker::PointerDown(BPoint screen)
 {
-    fLastPointer = screen;
+    fLastPointer = fPressPoint = screen;
+    fMovedSincePress = false;
     Hit hit = HitTest(screen);
     if (!fActive) {
         if (hit.level != -1 || hit.item == nullptr || !hit.item->IsEnabled())
@@ -378,6 +386,8 @@ void MenuTracker::PointerMoved(BPoint screen, uint32)
     if (!fActive)
         return;
     fLastPointer = screen;
+    if (std::fabs(screen.x - fPressPoint.x) > 2 || std::fabs(screen.y - fPressPoint.y) > 2)
+        fMovedSincePress = true;
     Hit hit = HitTest(screen);
     if (hit.level >= 0 && hit.scroll != 0) {
         StartScroll(hit.level, hit.scroll);
@@ -408,6 +418,12 @@ void MenuTracker::PointerUp(BPoint screen)
         return;
     fLastPointer = screen;
     StopScroll();
+    // A release where the title was pressed is a click on the title, even when the menu opened
+    // over it (a tall menu, or one moved to stay on the screen).
+    if (fPressTitle && !fMovedSincePress) {
+        fSticky = true;
+        return;
+    }
     Hit hit = HitTest(screen);
     if (hit.level >= 0 && hit.item && Selectable(hit.item) && !hit.item->Submenu()) {
         End(hit.item);

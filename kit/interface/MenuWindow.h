@@ -96,7 +96,7 @@ private:
     void End(BMenuItem *chosen);
     void OpenTitle(BMenuItem *title, bool selectFirst);
     void OpenSubmenu(int32 level, BMenuItem *entry, bool selectFirst);
-    void Open(BMenu *menu, BPoint where, float avoidLeft, bool isTitleMenu);
+    void Open(BMenu *menu, BPoint where, float avoid, bool isTitleMenu);
     void CloseFrom(int32 level);
     void SelectIn(int32 level, BMenuItem *item);
     void OverItem(int32 level, BMenuItem *item);
@@ -112,6 +112,8 @@ private:
     BMenuItem *fPressTitle = nullptr;
     BView *fOldFocus = nullptr;
     BPoint fLastPointer;
+    BPoint fPressPoint;
+    bool fMovedSincePress = false;
     int32 fScrollLevel = -1;
     int32 fScrollDirection = 0;
     std::unique_ptr<BMessageRunner> fScrollRunner;
