@@ -1,3 +1,3 @@
 #pragma once
 // Forward declarations of the kernel layer: it has only functions and plain ids (see OS.h).
-#include "kit/support/SupportDefs.h"
+#include "kit/base/BaseDefs.h"

@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "kit/support/SupportDefs.h"
+#include "kit/base/BaseDefs.h"
 
 namespace kit_private {
 

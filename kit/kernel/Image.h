@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "kit/support/SupportDefs.h"
+#include "kit/base/BaseDefs.h"
 
 // Starts argv[0] with the arguments argv[0..argc-1] and the environment envp (a NULL-ended list
 // of "NAME=value" texts; NULL: the caller's own environment). A program name without a '/' is

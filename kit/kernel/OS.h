@@ -20,7 +20,7 @@
 
 #include <sys/types.h>
 
-#include "kit/support/SupportDefs.h"
+#include "kit/base/BaseDefs.h"
 
 // --- threads ------------------------------------------------------------------------------
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "kit/support/SupportDefs.h"
+#include "kit/base/BaseDefs.h"
 
 namespace kit_private {
 
