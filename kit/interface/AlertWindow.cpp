@@ -34,7 +34,8 @@ const float kUsualButtonWidth = 75;
 const float kTextWidth = 320;
 
 std::mutex gShowingLock;
-BWindow *gShowing = nullptr;
+std::condition_variable gShown;
+AlertWindow *gShowing = nullptr;
 
 // Breaks text into lines no wider than width: at line feeds, then between words.
 std::vector<std::string> Wrap(const std::string &text, float width)
@@ -344,17 +345,32 @@ AlertWindow::AlertWindow(const BAlert &alert, BWindow *parent, std::shared_ptr<A
         choose->AddInt32("which", i);
         AddShortcut(key, 0, choose);
     }
+}
+
+void AlertWindow::Show()
+{
+    BWindow::Show();
     std::lock_guard<std::mutex> hold(gShowingLock);
-    gShowing = this;
+    if (!fChosen) {
+        gShowing = this;
+        gShown.notify_all();
+    }
+}
+
+BRect AlertWindow::ButtonFrame(int32 index) const
+{
+    return fView->ButtonFrame(index);
 }
 
 AlertWindow::~AlertWindow()
 {
+    {
+        std::lock_guard<std::mutex> hold(gShowingLock);
+        if (gShowing == this)
+            gShowing = nullptr;
+    }
     // A window that goes without an answer (the program ends) answers its cancel button.
     fAnswer->Give(fCancel >= 0 ? fCancel : 0);
-    std::lock_guard<std::mutex> hold(gShowingLock);
-    if (gShowing == this)
-        gShowing = nullptr;
 }
 
 bool AlertWindow::QuitRequested()
@@ -381,18 +397,26 @@ void AlertWindow::Choose(int32 index)
     if (fChosen)
         return;
     fChosen = true;
-    fAnswer->Give(index);
     {
+        // No longer findable before the answer wakes anyone who might look for the next alert.
         std::lock_guard<std::mutex> hold(gShowingLock);
         if (gShowing == this)
             gShowing = nullptr;
     }
+    fAnswer->Give(index);
     Quit();
 }
 
-BWindow *showing_alert_window()
+AlertWindow *showing_alert_window()
 {
     std::lock_guard<std::mutex> hold(gShowingLock);
+    return gShowing;
+}
+
+AlertWindow *wait_for_alert_window(bigtime_t timeout)
+{
+    std::unique_lock<std::mutex> hold(gShowingLock);
+    gShown.wait_for(hold, std::chrono::microseconds(timeout), [] { return gShowing != nullptr; });
     return gShowing;
 }
 

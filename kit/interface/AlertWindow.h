@@ -7,6 +7,7 @@
 // AlertAnswer (and, when it is a window's thread, draws that window's pending updates between
 // waits); it never locks the alert window.
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -37,20 +38,25 @@ public:
     AlertWindow(const BAlert &alert, BWindow *parent, std::shared_ptr<AlertAnswer> answer);
     ~AlertWindow() override;
 
+    void Show() override;
     bool QuitRequested() override;
     void MessageReceived(BMessage *message) override;
 
     // Answers with button index and closes the window (window thread).
     void Choose(int32 index);
+    // Where button index lies, in window coordinates (with the window locked).
+    BRect ButtonFrame(int32 index) const;
 
 private:
     std::shared_ptr<AlertAnswer> fAnswer;
     AlertView *fView;
     int32 fCancel;
-    bool fChosen = false;
+    std::atomic<bool> fChosen{false};
 };
 
 // The alert window showing now, or null (tests find it to answer it).
-BWindow *showing_alert_window();
+AlertWindow *showing_alert_window();
+// Waits until an alert window shows (at most timeout); null when none came.
+AlertWindow *wait_for_alert_window(bigtime_t timeout);
 
 }  // namespace kit_private
