@@ -323,3 +323,34 @@ TEST_F(StatusBar, FieldColours)
     EXPECT_EQ(win->status->search->ViewColor(), STATUS_FIELD);
     win->Unlock();
 }
+
+TEST_F(StatusBar, FieldBordersOnTheScreen)
+{
+    using test_window::rgb;
+    win->Lock();
+    win->status->search->MakeFocus(true);
+    const BPoint bar = win->status->Frame().LeftTop();
+    const BRect x = win->status->xPos->Frame().OffsetByCopy(bar.x, bar.y);
+    const BRect s = win->status->search->Frame().OffsetByCopy(bar.x, bar.y);
+    win->Unlock();
+    ASSERT_TRUE(test_window::settle(win));
+    struct Case { const char *where; BPoint at; uint32 colour; } cases[] = {
+        // An unfocused field: grey top edge, white line under it and down its left side, its
+        // own grey background inside.
+        {"top edge", BPoint(x.left + 20, x.top), rgb(152, 152, 152)},
+        {"white line", BPoint(x.left + 20, x.top + 1), rgb(255, 255, 255)},
+        {"left side", BPoint(x.left, x.top + 6), rgb(255, 255, 255)},
+        {"inside", BPoint(x.right - 2, x.bottom - 1), rgb(219, 219, 219)},
+        // The focused field: a blue frame under the grey top edge around white.
+        {"focused top edge", BPoint(s.left + 40, s.top), rgb(152, 152, 152)},
+        {"focus frame top", BPoint(s.left + 40, s.top + 1), rgb(0, 0, 229)},
+        {"focus frame left", BPoint(s.left, s.top + 6), rgb(0, 0, 229)},
+        {"focus frame bottom", BPoint(s.left + 40, s.bottom), rgb(0, 0, 229)},
+        {"focused inside", BPoint(s.right - 3, s.bottom - 2), rgb(255, 255, 255)},
+        // The bar between two fields.
+        {"bar", BPoint(x.right + 1, x.top + 4), rgb(152, 152, 152)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(test_window::screen_pixel(win, c.at), c.colour)
+            << c.where << " at " << c.at.x << "," << c.at.y;
+}

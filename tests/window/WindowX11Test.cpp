@@ -15,6 +15,7 @@
 #include "kit/interface/MenuItem.h"
 #include "messages/Messages.h"
 #include "render/BMapView.h"
+#include "kit/server/ServerTesting.h"
 #include "support/WindowFixture.h"
 #include "window/StatusView.h"
 
@@ -141,7 +142,14 @@ TEST(WindowOnX, MenusSearchResizeAndClose)
                win->editView->Frame().right == win->Bounds().Width() - 14;
     }));
 
-    // Closing with Alt+W asks the application, which closes the window.
+    // The close box (the window manager's close request) only asks the application.
+    ASSERT_EQ(kit_private::testing::x11_send_close_request(
+                  kit_private::testing::x11_window(win)), B_OK);
+    auto asked = App()->inbox.WaitFor(MSG_WINDOW_CLOSED);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(OndleWindow::IsLive(win));
+
+    // Closing with Alt+W asks the same; the application then closes the window.
     Shell("xdotool key --window " + xid + " alt+w");
     auto closed = App()->inbox.WaitFor(MSG_WINDOW_CLOSED);
     ASSERT_NE(closed, nullptr);
