@@ -14,6 +14,7 @@
 #include "render/Layout.h"
 #include "render/ViewBase.h"
 #include "store/NTree.h"
+#include "store/NTreeWalk.h"
 #include "syntax/Schemes.h"
 #include "syntax/Tokens.h"
 
@@ -102,10 +103,10 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
     if (first <= 0)
         first = 0;
     int32 last = (int32)std::floor((rect.bottom + lineHeight + oy) / lineHeight);
-    nplace *mark = tree->FindNext(PLACE_LINE_MARK, -1, first + 1);
-    if (!mark)
+    // The lines are read in one walk from the first mark on, not found from the root each.
+    LineWalk walk(tree, first + 1);
+    if (walk.At() < 0)
         return;
-    int32 cur = mark->pos;
     float y = (float)(first - 1) * lineHeight - oy;
     const float x0 = kMargin - ox;
     int32 edge = 0;
@@ -113,14 +114,18 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
     char fetched[kFetchBuffer];
     char massaged[kMassageBuffer];
     for (int32 k = first; k <= last; k++) {
-        // The line runs from cur up to and including its break. The first pass takes only the
-        // break found above, which closes the line before the first one drawn.
-        mark = tree->FindNext(PLACE_LINE_MARK, cur, 1);
-        if (!mark)
-            return;
-        int32 n = mark->pos + 1 - cur;
-        int32 from = cur;
-        cur = mark->pos + 1;
+        // A line runs up to and including its break. The first pass takes only the break found
+        // above, which closes the line before the first one drawn.
+        int32 n;
+        if (k == first) {
+            n = tree->Fetch(fetched, 1, walk.At());
+        } else {
+            n = walk.NextLine(fetched, kDrawBytes);
+            if (n < 0)
+                return;
+            if (n > kDrawBytes)
+                n = kDrawBytes;
+        }
         y += lineHeight;
 
         // Lines wholly inside or outside the selection draw over a matching low colour;
@@ -133,9 +138,6 @@ void ViewBase::DrawTxt(BRect rect, float ox, float oy)
             target->SetDrawingMode(edge ? B_OP_OVER : B_OP_COPY);
         }
 
-        if (n > kDrawBytes)
-            n = kDrawBytes;
-        n = tree->Fetch(fetched, n, from);
         if (n <= 0)
             continue;
 

@@ -11,31 +11,6 @@
 
 using namespace ntree_detail;
 
-namespace {
-
-// The next leaf after node in text order, or null when node ends the text.
-ndata *NextLeaf(nnode *node)
-{
-    while (node->dad) {
-        ntree *up = static_cast<ntree *>(node->dad);
-        if (up->child[0] == node && up->child[1]) {
-            nnode *down = up->child[1];
-            while (down->type != 0) {
-                ntree *inner = static_cast<ntree *>(down);
-                down = inner->child[0] ? inner->child[0] : inner->child[1];
-                if (!down)
-                    break;
-            }
-            if (down)
-                return static_cast<ndata *>(down);
-        }
-        node = up;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 nnode::nnode(nnode *dad)
     : type(0), len(0), lines(0), leaves(1), dad(dad)
 {

@@ -29,6 +29,7 @@
 #include "document/UBuffer.h"
 #include "kit/storage/EntryRef.h"
 #include "store/NTree.h"
+#include "store/NTreeWalk.h"
 
 namespace {
 
@@ -476,6 +477,30 @@ void BM_KeystrokeAndFrameLines_Descents(benchmark::State &state)
     }
 }
 BENCHMARK(BM_KeystrokeAndFrameLines_Descents)->Iterations(100000);
+
+// The same through one walk from the frame's first line mark, as the text renderer reads them.
+void BM_KeystrokeAndFrameLines_Walk(benchmark::State &state)
+{
+    Buff &doc = *LineDoc();
+    std::mt19937 random(23);
+    char line[256];
+    for (auto _ : state) {
+        const int32 top = 1 + (int32)(random() % (kLines - 2 * kFrameLines));
+        nplace *mark = doc.root->FindNext(PLACE_LINE_MARK, -1, top + kFrameLines / 2);
+        doc.MoveTo(Buff::kCursor, mark->pos + 3);
+        doc.AddChar(Buff::kCursor, "x", 1, 0);
+        LineWalk walk(doc.root, top);
+        int64 bytes = 0;
+        for (int32 k = 0; k < kFrameLines; k++) {
+            int32 n = walk.NextLine(line, 200);
+            if (n < 0)
+                break;
+            bytes += n > 200 ? 200 : n;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_KeystrokeAndFrameLines_Walk)->Iterations(100000);
 
 void BM_KeystrokeAndFrameLines_Array(benchmark::State &state)
 {
