@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/app/AppDefs.h"
+#include "kit/interface/WindowFields.h"
 #include "kit/kernel/OS.h"
 #include "kit/server/ServerEvents.h"
 #include "kit/server/SdlWindow.h"
@@ -211,6 +213,21 @@ void DisplayServer::HandleEvent(const SDL_Event &event)
 {
     if (event.type == SDL_DISPLAYEVENT) {
         UpdateScreen();
+        BRect frame;
+        color_space space;
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            frame = fScreenFrame;
+            space = fScreenSpace;
+        }
+        if (space == B_NO_COLOR_SPACE)
+            return;
+        BMessage message(B_SCREEN_CHANGED);
+        message.AddInt64("when", system_time());
+        add_rect(&message, "frame", frame);
+        message.AddInt32("mode", (int32)space);
+        for (auto &[id, window] : fWindows)
+            window->Deliver(message);
         return;
     }
     handle_event(*this, event);

@@ -10,6 +10,7 @@
 
 #include "kit/interface/InterfaceDefs.h"
 #include "kit/interface/Window.h"
+#include "kit/kernel/OS.h"
 #include "kit/server/DisplayServer.h"
 #include "kit/server/SdlWindow.h"
 
@@ -60,7 +61,7 @@ bool headless()
 }
 
 status_t inject_key(BWindow *window, const char *combo, const char *text, bool numLock,
-                    bool press, bool release)
+                    bool press, bool release, bigtime_t *pushedAt)
 {
     if (combo == nullptr)
         return B_BAD_VALUE;
@@ -114,6 +115,8 @@ status_t inject_key(BWindow *window, const char *combo, const char *text, bool n
         event.key.keysym.scancode = scancode;
         event.key.keysym.sym = sym;
         event.key.keysym.mod = mod;
+        if (pushedAt != nullptr)
+            *pushedAt = system_time();
         if (press) {
             event.type = SDL_KEYDOWN;
             event.key.state = SDL_PRESSED;

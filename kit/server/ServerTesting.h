@@ -23,8 +23,10 @@ bool headless();
 // (the left one), AltGr (the right Alt), Super, RShift, RCtrl. text: what the layout types with
 // the key (NULL: nothing), as SDL would report it; numLock: Num Lock is on. press/release: which
 // halves to send. B_BAD_VALUE for a name SDL does not know.
+// pushedAt (when given) receives the system_time() at which the events entered SDL's queue.
 status_t inject_key(BWindow *window, const char *combo, const char *text = nullptr,
-                    bool numLock = false, bool press = true, bool release = true);
+                    bool numLock = false, bool press = true, bool release = true,
+                    bigtime_t *pushedAt = nullptr);
 // Text without a key press (a composed character).
 status_t inject_text(BWindow *window, const char *text);
 // Pointer motion to where (window coordinates) with the buttons held (kit button bits).

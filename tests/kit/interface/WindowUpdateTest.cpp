@@ -302,12 +302,12 @@ TEST_F(WindowUpdate, TitleAndMoveAndFrame)
 
 TEST(WindowList, WindowsAreListedFromConstructionToDeletion)
 {
-    BApplication *app = be_app;
-    int32 before = app != nullptr ? app->CountWindows() : 0;
+    // The list is the kit's, reachable through any application object; windows other tests
+    // left open may already be on it.
+    BApplication probe("application/x-vnd.test-window-list");
+    int32 before = probe.CountWindows();
     BWindow *one = new BWindow(BRect(0, 0, 9, 9), "one", B_TITLED_WINDOW, 0);
     BWindow *two = new BWindow(BRect(0, 0, 9, 9), "two", B_TITLED_WINDOW, 0);
-    // The list is the kit's, reachable through any application object.
-    BApplication probe("application/x-vnd.test-window-list");
     EXPECT_EQ(probe.CountWindows(), before + 2);
     EXPECT_EQ(probe.WindowAt(before), one);
     EXPECT_EQ(probe.WindowAt(before + 1), two);

@@ -151,3 +151,17 @@ namespace {
 // Tests that link the harness get the headless display unless their run chose one.
 const bool sDisplayChosen = (test_window::use_test_display(), true);
 }  // namespace
+
+// ThreadSanitizer's defaults for tests with windows (kept here, in a file every window test
+// links, since the sanitizer only looks the function up and would not pull in a file of its own).
+//
+// Cairo keeps small pools of its own objects (drawing contexts, among others) that it hands from
+// thread to thread with atomic operations inside the library. The library is not instrumented, so
+// ThreadSanitizer cannot see those hand-overs and reports the reuse of a pooled object by another
+// window's thread as a race. Reports from inside cairo are therefore left out; races in our own
+// code around cairo calls are still reported from our frames.
+extern "C" const char *__tsan_default_suppressions()
+{
+    return "called_from_lib:libcairo.so.2\n"
+           "called_from_lib:libpixman-1.so.0\n";
+}
