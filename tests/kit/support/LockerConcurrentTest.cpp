@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "kit/kernel/OS.h"
@@ -152,6 +154,73 @@ TEST(LockerTest, AThreadThatRelocksAtOnceCannotStarveAWaiter)
     greedy.Join();
     EXPECT_LE(roundsWithAWaiter, 1) << "the waiter was overtaken while in line";
     delete_port(started);
+}
+
+// Watches until `count` threads are in line for the lock (the line has no event to wait on; a
+// waiter joins it within moments of being started).
+bool waiters_in_line(const BLocker &locker, int32 count)
+{
+    bigtime_t deadline = system_time() + kPatience;
+    while (locker.CountWaiters() < count) {
+        if (system_time() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(LockerTest, AShutLockRefusesEveryoneButItsHolder)
+{
+    // Shut keeps the holder's lock; ShutAndTake from another thread waits until it lets go, then
+    // holds it; the destructor refuses whoever still waits before the memory goes.
+    enum class How { kShut, kShutAndTake, kDestroy };
+    for (How how : {How::kShut, How::kShutAndTake, How::kDestroy}) {
+        SCOPED_TRACE(static_cast<int>(how));
+        auto *locker = new BLocker("shut");
+        ASSERT_TRUE(locker->Lock());
+        std::atomic<status_t> waited{B_ERROR};
+        TestThread waiter([&] { waited = locker->LockWithTimeout(B_INFINITE_TIMEOUT); });
+        ASSERT_TRUE(waiters_in_line(*locker, 1));
+        std::unique_ptr<TestThread> taker;
+        std::atomic<bool> taken{false};
+        switch (how) {
+        case How::kShut:
+            locker->Shut();
+            waiter.Join();
+            EXPECT_TRUE(locker->IsShut());
+            EXPECT_EQ(locker->LockWithTimeout(0), B_OK) << "the holder may lock again";
+            locker->Unlock();
+            break;
+        case How::kShutAndTake:
+            taker = std::make_unique<TestThread>([&] {
+                taken = locker->ShutAndTake();
+                EXPECT_TRUE(locker->IsLocked());
+                locker->Unlock();
+            });
+            waiter.Join();
+            EXPECT_FALSE(taken.load()) << "taken while this thread held the lock";
+            break;
+        case How::kDestroy:
+            delete locker;  // the holder destroys it: the waiter must be out before it returns
+            locker = nullptr;
+            waiter.Join();
+            break;
+        }
+        EXPECT_EQ(waited.load(), B_CANCELED);
+        if (locker == nullptr)
+            continue;
+        locker->Unlock();
+        if (taker) {
+            taker->Join();
+            EXPECT_TRUE(taken.load());
+        }
+        // Free now, but shut: another thread is refused at once, without waiting.
+        status_t late = B_ERROR;
+        TestThread latecomer([&] { late = locker->LockWithTimeout(B_INFINITE_TIMEOUT); });
+        latecomer.Join();
+        EXPECT_EQ(late, B_CANCELED);
+        delete locker;
+    }
 }
 
 TEST(LockerTest, AutolockHoldsForItsScope)
