@@ -1,0 +1,725 @@
+// The application with real windows on the display server's headless backend: start-up,
+// titles, the command table, quitting, and the commands that open files and windows.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/AppHarness.h"
+#include "app/DocNames.h"
+#include "app/OndleApplication.h"
+#include "document/BufList.h"
+#include "document/UBuffer.h"
+#include "kit/app/Beep.h"
+#include "kit/app/Message.h"
+#include "kit/interface/TextView.h"
+#include "kit/server/DisplayServer.h"
+#include "kit/storage/Entry.h"
+#include "messages/Messages.h"
+#include "store/zr_list.h"
+#include "window/FFont.h"
+#include "window/OndleWindow.h"
+#include "window/StatusView.h"
+#include "window/SystemFonts.h"
+
+namespace {
+
+// The working folder for the length of a test (files named by selections and compiler output
+// are found relative to it).
+class InFolder {
+public:
+    explicit InFolder(const std::string &path)
+    {
+        char here[4096];
+        if (getcwd(here, sizeof here) != nullptr)
+            fOld = here;
+        EXPECT_EQ(chdir(path.c_str()), 0);
+    }
+    ~InFolder()
+    {
+        if (!fOld.empty() && chdir(fOld.c_str()) != 0)
+            ADD_FAILURE() << "could not return to " << fOld;
+    }
+
+private:
+    std::string fOld;
+};
+
+class AppWindows : public testing::Test {
+protected:
+    void Start(const std::vector<std::string> &args = {})
+    {
+        harness = std::make_unique<AppHarness>(args);
+    }
+    void TearDown() override { harness.reset(); }
+
+    OndleApplication *App() { return harness->app; }
+    int32 Windows()
+    {
+        int32 n = 0;
+        harness->Run([&] { n = App()->CountWins(); });
+        return n;
+    }
+    OndleWindow *Win(int32 i)
+    {
+        OndleWindow *w = nullptr;
+        harness->Run([&] { w = App()->WinAt(i); });
+        return w;
+    }
+    Buff *Shows(OndleWindow *win)
+    {
+        win->Lock();
+        Buff *doc = win->MyBuff();
+        win->Unlock();
+        return doc;
+    }
+    std::string Title(OndleWindow *win)
+    {
+        win->Lock();
+        std::string title = win->Title();
+        win->Unlock();
+        return title;
+    }
+    std::string Status(OndleWindow *win)
+    {
+        harness->WindowSync(win);
+        win->Lock();
+        std::string text = win->status->message->Text();
+        win->Unlock();
+        return text;
+    }
+    Buff *Open(const std::string &path)
+    {
+        Buff *doc = nullptr;
+        harness->Run([&] { doc = App()->GetBuff(path.c_str()); });
+        return doc;
+    }
+    // A command as the window's menu would post it; waits until the window has passed it on
+    // and the application has handled it.
+    void Command(OndleWindow *win, uint32 what)
+    {
+        BMessage message(what);
+        message.AddInt32(FIELD_OPTION, 0);
+        win->PostMessage(&message);
+        harness->WindowSync(win);
+    }
+    // What a window's close box does: it asks the application to close it.
+    void Close(OndleWindow *win)
+    {
+        BMessage closed(MSG_WINDOW_CLOSED);
+        closed.AddPointer(FIELD_OWIN, win);
+        harness->Post(&closed);
+        // Closing the last window posts the application a quit request: let it be handled.
+        harness->Sync();
+    }
+    void Type(Buff *doc, const char *text)
+    {
+        BMessage insert(MSG_INSERT_TEXT);
+        insert.AddString(FIELD_TEXT, text);
+        doc->PostMessage(&insert);
+        harness->Settle(doc);
+    }
+    std::string Text(Buff *doc)
+    {
+        doc->Lock();
+        std::string text(static_cast<size_t>(doc->Size()), '\0');
+        int32 got = doc->Fetch(text.data(), doc->Size(), 0);
+        doc->Unlock();
+        text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        // Without the two sentinels.
+        return text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    }
+    void Select(Buff *doc, int32 from, int32 to)
+    {
+        doc->Lock();
+        doc->MoveTo(Buff::kSelStart, from);
+        doc->MoveTo(Buff::kSelEnd, to);
+        doc->Unlock();
+    }
+
+    TempFolder folder;
+    std::unique_ptr<AppHarness> harness;
+};
+
+TEST_F(AppWindows, PlainStartShowsTheFirstShellDocument)
+{
+    Start();
+    ASSERT_EQ(Windows(), 1);
+    OndleWindow *win = Win(0);
+    Buff *doc = Shows(win);
+    EXPECT_STREQ(doc->name, "(Shell 1)");
+    EXPECT_TRUE(doc->shell);
+    char expected[64];
+    snprintf(expected, sizeof expected, "ONDLE %d  >(Shell 1)", win->number);
+    EXPECT_EQ(Title(win), expected);
+}
+
+TEST_F(AppWindows, TwoArgumentsListBothAndShowTheFirst)
+{
+    std::string a = folder.Write("one.c", "1\n");
+    std::string b = folder.Write("two.c", "2\n");
+    Start({a, b});
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_STREQ(Shows(Win(0))->name, "one.c");
+    harness->Run([&] {
+        ASSERT_EQ(App()->CountItems(), 2);
+        gb->Lock();
+        EXPECT_EQ(gb->count, 2);
+        EXPECT_STREQ(gb->NameAt(0), "-one.c");
+        EXPECT_STREQ(gb->NameAt(1), "-two.c");
+        gb->Unlock();
+    });
+}
+
+TEST_F(AppWindows, AMissingFileIsReportedAndAShellIsShown)
+{
+    std::string missing = folder.Path() + "/gone.c";
+    testing::internal::CaptureStdout();
+    Start({missing});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Ondle:<sniff> Couldn't open '" + missing + "'\n"
+                   "Try using a more explicit pathname\n");
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_TRUE(Shows(Win(0))->shell);
+}
+
+TEST_F(AppWindows, OneMissingAmongOthersStillOpensTheRest)
+{
+    std::string good = folder.Write("good.c", "x");
+    testing::internal::CaptureStdout();
+    Start({folder.Path() + "/gone.c", good});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Try using a more explicit pathname\n"), std::string::npos);
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_STREQ(Shows(Win(0))->name, "good.c");
+}
+
+TEST_F(AppWindows, TitleFollowsModifiedAndSavedState)
+{
+    std::string path = folder.Write("notes.txt", "n\n");
+    Start({path});
+    OndleWindow *win = Win(0);
+    Buff *doc = Shows(win);
+    std::string clean = WindowTitle(win->number, '-', "notes.txt");
+    EXPECT_EQ(Title(win), clean);
+    Type(doc, "+");
+    EXPECT_EQ(Title(win), WindowTitle(win->number, '+', "notes.txt"));
+    BMessage save(CMD_SAVE);
+    win->PostMessage(&save);
+    harness->WindowSync(win);
+    harness->Settle(doc);
+    EXPECT_EQ(Title(win), clean);
+    EXPECT_EQ(TempFolder::Read(path), "+n\n");
+}
+
+// Each row of the application's command table, from a window as its menu sends it.
+TEST_F(AppWindows, CommandTableRows)
+{
+    std::string a = folder.Write("a.txt", "alpha\n");
+    std::string b = folder.Write("b.txt", "beta\n");
+    Start({a, b});
+    OndleWindow *win = Win(0);
+    Buff *docA = Shows(win);
+    Buff *docB = Open(b);
+    ASSERT_NE(docB, nullptr);
+
+    struct Row {
+        const char *what;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    Buff *made = nullptr;
+    Row rows[] = {
+        {"Next Document shows the next listed one",
+         [&] { Command(win, MSG_NEXT_DOC); },
+         [&] {
+             EXPECT_EQ(Shows(win), docB);
+             EXPECT_EQ(Title(win), WindowTitle(win->number, '-', "b.txt"));
+         }},
+        {"Previous Document wraps back",
+         [&] { Command(win, MSG_PREV_DOC); },
+         [&] { EXPECT_EQ(Shows(win), docA); }},
+        {"Previous Document from the first wraps to the last",
+         [&] { Command(win, MSG_PREV_DOC); },
+         [&] { EXPECT_EQ(Shows(win), docB); }},
+        {"New Doc shows a new untitled document",
+         [&] { Command(win, CMD_NEW_DOC); },
+         [&] {
+             made = Shows(win);
+             EXPECT_EQ(strncmp(made->name, "Untitled ", 9), 0);
+             EXPECT_EQ(Status(win), "New Buffer");
+         }},
+        {"a document menu item shows its document",
+         [&] {
+             BMessage show(MSG_SHOW_DOC);
+             show.AddPointer(FIELD_BUFF, docA);
+             win->PostMessage(&show);
+             harness->WindowSync(win);
+         },
+         [&] { EXPECT_EQ(Shows(win), docA); }},
+        {"Discard Current drops the document and shows the next",
+         [&] {
+             BMessage show(MSG_SHOW_DOC);
+             show.AddPointer(FIELD_BUFF, made);
+             win->PostMessage(&show);
+             // The window names the document it shows when the command reaches it.
+             harness->WindowSync(win);
+             Command(win, CMD_DISCARD);
+         },
+         [&] {
+             harness->Run([&] { EXPECT_LT(App()->docs->IndexOf(made), 0); });
+             EXPECT_NE(Shows(win), made);
+         }},
+        {"Reset Error List makes the shell document and says so",
+         [&] { Command(win, CMD_RESET_ERRORS); },
+         [&] {
+             EXPECT_EQ(Status(win), "Error List Reset");
+             harness->Run([&] { EXPECT_TRUE(App()->BuffAt(0)->shell); });
+         }},
+        {"a brand-new unknown code is only reported",
+         [&] {
+             testing::internal::CaptureStdout();
+             BMessage odd('zzzz');
+             harness->Post(&odd);
+         },
+         [&] {
+             std::string out = testing::internal::GetCapturedStdout();
+             EXPECT_EQ(out.rfind("unknown ondle-app message:\n", 0), 0u);
+         }},
+        {"BRAW and cancel are ignored",
+         [&] {
+             testing::internal::CaptureStdout();
+             BMessage braw(MSG_BRAW);
+             harness->Post(&braw);
+             BMessage cancel(B_CANCEL);
+             harness->Post(&cancel);
+         },
+         [&] { EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); }},
+        {"commands that need a window do nothing without one",
+         [&] {
+             int32 before = 0;
+             harness->Run([&] { before = App()->CountItems(); });
+             for (uint32 code : {CMD_NEW_DOC, MSG_NEXT_DOC, MSG_PREV_DOC, MSG_SHOW_DOC}) {
+                 BMessage bare(code);
+                 harness->Post(&bare);
+             }
+             harness->Run([&] { EXPECT_EQ(App()->CountItems(), before); });
+         },
+         [&] { EXPECT_EQ(Windows(), 1); }},
+        {"a closed window's request closes it; the last one ends the program",
+         [&] {
+             BMessage closed(MSG_WINDOW_CLOSED);
+             closed.AddPointer(FIELD_OWIN, win);
+             ASSERT_EQ(App()->PostMessage(&closed), B_OK);
+         },
+         [&] { EXPECT_TRUE(harness->WaitForEnd()); }},
+    };
+    for (Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.act();
+        row.check();
+    }
+}
+
+TEST_F(AppWindows, FirstDocumentOfTwoWinsWhenTheMenuNamedOne)
+{
+    std::string a = folder.Write("a.txt", "a");
+    std::string b = folder.Write("b.txt", "b");
+    Start({a, b});
+    OndleWindow *win = Win(0);
+    Buff *docB = Open(b);
+    // The window appends its own document after the one the item named.
+    BMessage show(MSG_SHOW_DOC);
+    show.AddPointer(FIELD_BUFF, docB);
+    win->PostMessage(&show);
+    harness->WindowSync(win);
+    EXPECT_EQ(Shows(win), docB);
+}
+
+TEST_F(AppWindows, SwitchWindowCyclesInListOrder)
+{
+    Start({folder.Write("s.txt", "s")});
+    OndleWindow *first = Win(0);
+    Command(first, CMD_NEW_WINDOW);
+    Command(first, CMD_NEW_WINDOW);
+    ASSERT_EQ(Windows(), 3);
+    OndleWindow *wins[3] = {Win(0), Win(1), Win(2)};
+    auto active = [&]() {
+        // Activation goes through the display server, which then tells the windows.
+        kit_private::DisplayServer::Get().Call([] {});
+        for (int i = 0; i < 3; i++) {
+            harness->WindowSync(wins[i]);
+        }
+        int found = -1;
+        for (int i = 0; i < 3; i++) {
+            wins[i]->Lock();
+            if (wins[i]->IsActive())
+                found = i;
+            wins[i]->Unlock();
+        }
+        return found;
+    };
+    wins[0]->Lock();
+    wins[0]->Activate();
+    wins[0]->Unlock();
+    harness->WindowSync(wins[0]);
+    ASSERT_EQ(active(), 0);
+    int expected[] = {1, 2, 0, 1};
+    for (int step : expected) {
+        BMessage next(CMD_SWITCH_WINDOW);
+        harness->Post(&next);
+        EXPECT_EQ(active(), step);
+    }
+    BMessage back(MSG_PREV_WINDOW);
+    harness->Post(&back);
+    EXPECT_EQ(active(), 0);
+}
+
+TEST_F(AppWindows, NewWindowIsOffsetShowsTheSameDocumentAndStopsAtSixteen)
+{
+    Start({folder.Write("w.txt", "w")});
+    OndleWindow *first = Win(0);
+    first->Lock();
+    BRect frame = first->Frame();
+    first->Unlock();
+    EXPECT_EQ(frame.left, 320);
+    EXPECT_EQ(frame.top, 96);
+    Command(first, CMD_NEW_WINDOW);
+    ASSERT_EQ(Windows(), 2);
+    OndleWindow *second = Win(1);
+    second->Lock();
+    BRect next = second->Frame();
+    second->Unlock();
+    EXPECT_EQ(next.left, 350);
+    EXPECT_EQ(next.top, 126);
+    EXPECT_EQ(Shows(second), Shows(first));
+    // Windows two to sixteen come; the seventeenth does not.
+    for (int i = 2; i < 20; i++) {
+        BMessage more(CMD_NEW_WINDOW);
+        harness->Post(&more);
+    }
+    EXPECT_EQ(Windows(), 16);
+    // Two windows on one document: the document still counts once.
+    harness->Run([&] { EXPECT_EQ(App()->CountItems(), 1); });
+}
+
+TEST_F(AppWindows, OpenBySuffixCyclesSiblingsButNeverObjectFiles)
+{
+    folder.Write("main.h", "h");
+    folder.Write("main.o", "o");
+    std::string cpp = folder.Write("main.cpp", "c");
+    Start({cpp});
+    OndleWindow *win = Win(0);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 4; i++) {
+        Command(win, CMD_OPEN_SUFFIX);
+        seen.push_back(Shows(win)->name);
+    }
+    for (const std::string &name : seen)
+        EXPECT_NE(name, "main.o");
+    // Directory order decides which comes first; the two alternate.
+    EXPECT_NE(seen[0], seen[1]);
+    EXPECT_EQ(seen[0], seen[2]);
+    EXPECT_EQ(seen[1], seen[3]);
+    EXPECT_TRUE((seen[0] == "main.h" && seen[1] == "main.cpp") ||
+                (seen[0] == "main.cpp" && seen[1] == "main.h"))
+        << seen[0] << " " << seen[1];
+}
+
+TEST_F(AppWindows, OpenBySuffixWithoutStemOrFileBeeps)
+{
+    Start({folder.Write("Makefile", "all:\n")});
+    OndleWindow *win = Win(0);
+    int32 beeps = beep_count();
+    Command(win, CMD_OPEN_SUFFIX);
+    EXPECT_EQ(Status(win), "No Suffix File To Open");
+    EXPECT_EQ(beep_count(), beeps + 1);
+    // An untitled document has no folder to look in.
+    Command(win, CMD_NEW_DOC);
+    Command(win, CMD_OPEN_SUFFIX);
+    EXPECT_EQ(Status(win), "No Suffix File To Open");
+    EXPECT_EQ(beep_count(), beeps + 2);
+}
+
+TEST_F(AppWindows, OpenSelectionTakesBothIncludeFormsFromTheWorkingFolder)
+{
+    folder.Write("util.h", "int util;\n");
+    folder.Write("stdio.h", "int fake;\n");
+    std::string lines = "#include \"util.h\"\n#include <stdio.h>  \n#include \"gone.h\"\n";
+    std::string path = folder.Write("main.c", lines);
+    InFolder here(folder.Path());
+    Start({path});
+    OndleWindow *win = Win(0);
+    Buff *source = Shows(win);
+    struct Case {
+        const char *line;
+        const char *opens;  // null: nothing opens
+    } cases[] = {
+        {"#include \"util.h\"\n", "util.h"},
+        {"#include <stdio.h>  \n", "stdio.h"},
+        {"#include \"gone.h\"\n", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        size_t at = lines.find(c.line);
+        ASSERT_NE(at, std::string::npos);
+        // Positions start at 1 after the leading sentinel.
+        Select(source, static_cast<int32>(at) + 1, static_cast<int32>(at + strlen(c.line)) + 1);
+        int32 beeps = beep_count();
+        Command(win, CMD_OPEN_SELECTION);
+        if (c.opens != nullptr) {
+            EXPECT_STREQ(Shows(win)->name, c.opens);
+            EXPECT_EQ(beep_count(), beeps);
+        } else {
+            EXPECT_EQ(Status(win), "Couldn't open 'gone.h'");
+            EXPECT_EQ(beep_count(), beeps + 1);
+        }
+        BMessage back(MSG_SHOW_DOC);
+        back.AddPointer(FIELD_BUFF, source);
+        win->PostMessage(&back);
+        harness->WindowSync(win);
+    }
+    // No selection: a beep only.
+    source->Lock();
+    source->MoveTo(Buff::kSelStart, -1);
+    source->Unlock();
+    int32 beeps = beep_count();
+    Command(win, CMD_OPEN_SELECTION);
+    EXPECT_EQ(beep_count(), beeps + 1);
+    EXPECT_EQ(Shows(win), source);
+}
+
+TEST_F(AppWindows, PlainFontAloneChangesOnlyThePlainCopyAndEveryWindowHears)
+{
+    Start({folder.Write("f.txt", "f")});
+    OndleWindow *first = Win(0);
+    Command(first, CMD_NEW_WINDOW);
+    ASSERT_EQ(Windows(), 2);
+    BFont boldBefore = BoldFont2();
+    float plainSize = PlainFont2().Size();
+    BFont bigger = PlainFont2();
+    bigger.SetSize(plainSize + 7);
+    BMessage fonts(MSG_FONT);
+    ASSERT_EQ(AddMessageFont(&fonts, FIELD_PLAIN_FONT, &bigger), B_OK);
+    harness->Post(&fonts);
+    EXPECT_EQ(PlainFont2().Size(), plainSize + 7);
+    EXPECT_EQ(BoldFont2().Size(), boldBefore.Size());
+    EXPECT_EQ(Status(Win(0)), "System Fonts Changed");
+    EXPECT_EQ(Status(Win(1)), "System Fonts Changed");
+}
+
+TEST_F(AppWindows, RelayKeysGoToTheirWindowOrTheFirst)
+{
+    std::string a = folder.Write("a.txt", "");
+    std::string b = folder.Write("b.txt", "");
+    Start({a});
+    OndleWindow *first = Win(0);
+    Buff *docA = Shows(first);
+    Buff *docB = Open(b);
+    harness->Run([&] { App()->OpenWin(App()->winframe, docB); });
+    ASSERT_EQ(Windows(), 2);
+    OndleWindow *second = Win(1);
+    struct Case {
+        int32 index;
+        bool given;
+        const char *key;
+        Buff *reaches;
+    } cases[] = {
+        {1, true, "1", docB},
+        {0, true, "0", docA},
+        {5, true, "5", docA},   // beyond the list: the first window
+        {2, true, "2", docA},   // equal to the count: the first window
+        {-1, true, "m", docA},  // negative: the first window
+        {0, false, "n", docA},  // missing: window 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        BMessage key(MSG_RELAY_KEY);
+        key.AddString(FIELD_BYTES, c.key);
+        key.AddInt32(FIELD_RAW_CHAR, c.key[0]);
+        key.AddInt32(FIELD_KEY, 0);
+        if (c.given)
+            key.AddInt32(FIELD_KROO_WINDOW, c.index);
+        std::string before = Text(c.reaches);
+        harness->Post(&key);
+        harness->WindowSync(first);
+        harness->WindowSync(second);
+        harness->Settle(c.reaches);
+        EXPECT_EQ(Text(c.reaches), before + c.key);
+    }
+}
+
+TEST_F(AppWindows, RelayKeyWithoutWindowsIsDropped)
+{
+    Start({folder.Write("r.txt", "")});
+    harness->Run([&] {
+        // The window list empties without the program ending: the last window's request to
+        // quit is not made here.
+        OndleWindow *win = App()->WinAt(0);
+        App()->wins->RemIndex(0);
+        win->Lock();
+        win->Quit();
+        BMessage key(MSG_RELAY_KEY);
+        key.AddString(FIELD_BYTES, "x");
+        key.AddInt32(FIELD_RAW_CHAR, 'x');
+        key.AddInt32(FIELD_KROO_WINDOW, 0);
+        App()->MessageReceived(&key);
+        EXPECT_EQ(App()->CountWins(), 0);
+    });
+}
+
+TEST_F(AppWindows, ClosingTheLastWindowWithNothingUnsavedEndsTheProgram)
+{
+    Start({folder.Write("c.txt", "c")});
+    BMessage closed(MSG_WINDOW_CLOSED);
+    closed.AddPointer(FIELD_OWIN, Win(0));
+    ASSERT_EQ(App()->PostMessage(&closed), B_OK);
+    EXPECT_TRUE(harness->WaitForEnd());
+    EXPECT_EQ(AlertAnswers::asked, 0);
+}
+
+TEST_F(AppWindows, ClosingTheLastWindowWithUnsavedWorkAsksAndCancelKeepsIt)
+{
+    std::string path = folder.Write("u.txt", "u\n");
+    Start({path});
+    OndleWindow *win = Win(0);
+    Buff *doc = Shows(win);
+    Type(doc, "typed ");
+    AlertAnswers::answer = 1;  // Cancel
+    Close(win);
+    EXPECT_EQ(AlertAnswers::asked, 1);
+    EXPECT_EQ(AlertAnswers::lastTitle, "Quitting Alert");
+    // A window was opened on the unsaved document before asking, and it stays.
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_EQ(Shows(Win(0)), doc);
+    EXPECT_EQ(TempFolder::Read(path), "u\n");
+}
+
+TEST_F(AppWindows, QuitWithAnUnsavedFileAndNoWindowShowsItAndSaveKeepsRunning)
+{
+    std::string path = folder.Write("q.txt", "q\n");
+    Start({path});
+    Buff *doc = Shows(Win(0));
+    Type(doc, "more ");
+    AlertAnswers::answer = 2;  // Save
+    harness->Run([&] {
+        OndleWindow *win = App()->WinAt(0);
+        App()->wins->RemIndex(0);
+        win->Lock();
+        win->Quit();
+    });
+    BMessage quit(B_QUIT_REQUESTED);
+    harness->Post(&quit);
+    EXPECT_EQ(AlertAnswers::asked, 1);
+    ASSERT_EQ(Windows(), 1);
+    EXPECT_EQ(Shows(Win(0)), doc);
+    harness->Settle(doc);
+    EXPECT_EQ(TempFolder::Read(path), "more q\n");
+    // Saved: the next request quits without a question.
+    ASSERT_EQ(App()->PostMessage(&quit), B_OK);
+    EXPECT_TRUE(harness->WaitForEnd());
+    EXPECT_EQ(AlertAnswers::asked, 1);
+}
+
+// Untitled documents and documents sharing their file used to quit without a question.
+TEST_F(AppWindows, UntitledAndSharedFileWorkCountsAsUnsaved)
+{
+    std::string path = folder.Write("s.txt", "s\n");
+    Start({path});
+    OndleWindow *win = Win(0);
+    Command(win, CMD_NEW_DOC);
+    Buff *untitled = Shows(win);
+    Type(untitled, "scratch");
+    AlertAnswers::answer = 1;  // Cancel
+    BMessage ask(B_QUIT_REQUESTED);
+    harness->Post(&ask);
+    EXPECT_EQ(AlertAnswers::asked, 1);
+    EXPECT_EQ(Windows(), 1);
+
+    // Two documents on one file, one of them modified.
+    Buff *first = Open(path);
+    Buff *twin = nullptr;
+    harness->Run([&] {
+        App()->Discard(untitled);
+        twin = App()->NewBuff();
+        twin->Lock();
+        entry_ref ref = first->ref;
+        twin->GetFromEnt(&ref);
+        twin->retitle = 1;
+        twin->Unlock();
+        App()->MakePerfect();
+    });
+    Type(twin, "edit ");
+    harness->Run([&] { App()->MakePerfect(); });
+    BMessage quit(B_QUIT_REQUESTED);
+    harness->Post(&quit);
+    EXPECT_EQ(AlertAnswers::asked, 2);
+    // "Don't Save" is the only way out with that work.
+    AlertAnswers::answer = 0;
+    ASSERT_EQ(App()->PostMessage(&quit), B_OK);
+    EXPECT_TRUE(harness->WaitForEnd());
+    EXPECT_EQ(TempFolder::Read(path), "s\n");
+}
+
+TEST_F(AppWindows, DroppedFilesOpenIntoTheWindowAndFoldersAreSkipped)
+{
+    std::string a = folder.Write("a.txt", "a");
+    std::string b = folder.Write("b.txt", "b");
+    std::string c = folder.Write("c.txt", "c");
+    Start({a});
+    OndleWindow *win = Win(0);
+    BMessage drop(B_SIMPLE_DATA);
+    entry_ref refB, refC, refFolder;
+    ASSERT_EQ(get_ref_for_path(b.c_str(), &refB), B_OK);
+    ASSERT_EQ(get_ref_for_path(c.c_str(), &refC), B_OK);
+    ASSERT_EQ(get_ref_for_path(folder.Path().c_str(), &refFolder), B_OK);
+    drop.AddRef(FIELD_REFS, &refB);
+    drop.AddRef(FIELD_REFS, &refC);
+    drop.AddRef(FIELD_REFS, &refFolder);
+    win->PostMessage(&drop);
+    harness->WindowSync(win);
+    // The last openable item is shown; all are listed; no second window.
+    EXPECT_STREQ(Shows(win)->name, "c.txt");
+    EXPECT_EQ(Windows(), 1);
+    harness->Run([&] { EXPECT_EQ(App()->CountItems(), 3); });
+    // A drop without refs is ignored.
+    BMessage empty(B_SIMPLE_DATA);
+    empty.AddString("text", "x");
+    win->PostMessage(&empty);
+    harness->WindowSync(win);
+    EXPECT_STREQ(Shows(win)->name, "c.txt");
+}
+
+TEST_F(AppWindows, RefsFromThePlatformOpenInANewWindow)
+{
+    std::string a = folder.Write("a.txt", "a");
+    std::string b = folder.Write("b.txt", "b");
+    Start({a});
+    BMessage refs(B_REFS_RECEIVED);
+    entry_ref ref;
+    ASSERT_EQ(get_ref_for_path(b.c_str(), &ref), B_OK);
+    refs.AddRef(FIELD_REFS, &ref);
+    harness->Post(&refs);
+    ASSERT_EQ(Windows(), 2);
+    EXPECT_STREQ(Shows(Win(1))->name, "b.txt");
+}
+
+TEST_F(AppWindows, DiscardingTheOnlyDocumentReplacesItInEveryWindow)
+{
+    Start({folder.Write("only.txt", "o")});
+    OndleWindow *first = Win(0);
+    Command(first, CMD_NEW_WINDOW);
+    ASSERT_EQ(Windows(), 2);
+    Buff *only = Shows(first);
+    Command(first, CMD_DISCARD);
+    Buff *now = Shows(first);
+    EXPECT_NE(now, only);
+    EXPECT_EQ(strncmp(now->name, "Untitled ", 9), 0);
+    EXPECT_EQ(Shows(Win(1)), now);
+    EXPECT_EQ(Title(first), WindowTitle(first->number, '!', now->name));
+}
+
+}  // namespace
