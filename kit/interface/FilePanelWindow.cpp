@@ -245,13 +245,14 @@ void FilePanelWindow::Hide()
     bool was = fShowing;
     fShowing = false;
     if (was) {
+        // The hook first: the target may delete the panel as soon as it hears of this.
+        fPanel->WasHidden();
         // The target learns that the panel went away, whatever ended it.
         BMessage cancel(B_CANCEL);
         uint32 standard = fMode == B_SAVE_PANEL ? (uint32)B_SAVE_REQUESTED : (uint32)B_REFS_RECEIVED;
         cancel.AddInt32("old_what", (int32)(fMessage ? fMessage->what : standard));
         cancel.AddPointer("source", fPanel);
         fTarget.SendMessage(&cancel, nullptr, kSendTimeout);
-        fPanel->WasHidden();
     }
 }
 
