@@ -213,6 +213,55 @@ void BM_StatusBarUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_StatusBarUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// A typed key until its frame: the key injected at the display server, the document's insertion,
+// the drawing pass, and the window's update (where the status bar's fields are drawn) handed to
+// the server. With the status bar following the cursor on every key, and without (the view's
+// report to the bar cut), to compare the two.
+void Keystrokes(benchmark::State &state, bool followed)
+{
+    SmallWindow w;
+    if (!followed) {
+        w.win->Lock();
+        w.win->editView->moveCurs = nullptr;
+        w.win->Unlock();
+    }
+    int32 typed = 0;
+    for (auto _ : state) {
+        w.win->Lock();
+        const int32 passes = w.win->editView->passes;
+        w.win->Unlock();
+        kit_private::testing::inject_key(w.win, "A", "a");
+        typed++;
+        const bigtime_t deadline = system_time() + 5000000;
+        bool done = false;
+        while (!done && system_time() < deadline) {
+            w.doc->Lock();
+            const int32 size = w.doc->Size();
+            w.doc->Unlock();
+            w.win->Lock();
+            done = size >= 2 + 26 + typed && w.win->editView->passes > passes;
+            if (done) {
+                w.win->UpdateIfNeeded();
+                w.win->Sync();
+            }
+            w.win->Unlock();
+            if (!done)
+                std::this_thread::yield();
+        }
+        if (!done) {
+            state.SkipWithError("no frame within 5 s");
+            break;
+        }
+    }
+    w.win->Lock();
+    state.counters["column"] = w.win->status->shownX;
+    w.win->Unlock();
+}
+void BM_KeystrokeToFrameStatusFollows(benchmark::State &state) { Keystrokes(state, true); }
+void BM_KeystrokeToFrameStatusStill(benchmark::State &state) { Keystrokes(state, false); }
+BENCHMARK(BM_KeystrokeToFrameStatusFollows)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+BENCHMARK(BM_KeystrokeToFrameStatusStill)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(2000);
+
 }  // namespace
 
 BENCHMARK_MAIN();
