@@ -180,11 +180,7 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
         return B_BAD_PORT_ID;
     auto copy = std::make_unique<BMessage>(message);
     copy->fTargetToken = handlerToken;
-    // The loop's own thread, or a thread holding the looper's lock or its queue's lock, would
-    // wait for itself: the loop needs both to make room.
-    bool mayOverfill =
-        find_thread(nullptr) == fThread.load() || fLock.IsLocked() || fQueue->IsLocked();
-    if (!mayOverfill && (fQueue->fCount.load() >= fCapacity || fQueue->HasKeptAside())) {
+    if (!MayOverfill() && (fQueue->fCount.load() >= fCapacity || fQueue->HasKeptAside())) {
         auto stop = [&] { return fQuitting.load(); };
         if (timeout == B_INFINITE_TIMEOUT) {
             fQueue->WaitForRoom(fCapacity, stop, static_cast<kit_private::Clock::time_point *>(nullptr));
@@ -202,13 +198,24 @@ status_t BLooper::Post(const BMessage &message, int32 handlerToken, bigtime_t ti
     return B_OK;
 }
 
+bool BLooper::MayOverfill() const
+{
+    // The loop's own thread, or a thread holding the looper's lock or its queue's lock, would
+    // wait for itself: the loop needs both to make room.
+    return find_thread(nullptr) == fThread.load() || fLock.IsLocked() || fQueue->IsLocked();
+}
+
 status_t BLooper::PostLater(const BMessage &message, int32 handlerToken, uint32 flags)
 {
     if (fQuitting.load())
         return B_BAD_PORT_ID;
     auto copy = std::make_unique<BMessage>(message);
     copy->fTargetToken = handlerToken;
-    fQueue->AddOrKeepAside(copy.release(), (flags & B_POST_COALESCE) != 0);
+    // Posters that go into a full queue anyway do so here too, keeping their posts in order.
+    if (MayOverfill())
+        fQueue->AddMessage(copy.release());
+    else
+        fQueue->AddOrKeepAside(copy.release(), (flags & B_POST_COALESCE) != 0);
     return B_OK;
 }
 

@@ -25,7 +25,8 @@
 // This is for a poster that holds a lock the receiver's thread may be waiting for (a document
 // posting a notice under its own lock). With B_POST_COALESCE a message kept aside replaces the
 // earlier one kept aside with the same what and target, for notices of which the receiver needs
-// only the latest. While messages are kept aside a plain post waits behind them.
+// only the latest. While messages are kept aside a plain post waits behind them. The loop's own
+// thread and the lock holders, whose posts always go in, go in here too.
 //
 // Lock order: the looper's lock, then its queue's lock (MessageQueue()->Lock()). A thread that
 // holds the queue's lock must not wait for the looper's lock.
@@ -143,6 +144,8 @@ private:
     status_t Post(const BMessage &message, int32 handlerToken, bigtime_t timeout);
     // Posts a copy for the handler token without waiting (PostMessageLater).
     status_t PostLater(const BMessage &message, int32 handlerToken, uint32 flags);
+    // Whether the calling thread's posts go into a full queue (it would wait for itself).
+    bool MayOverfill() const;
     // The attached handler with that token, or NULL; from any thread.
     BHandler *HandlerForToken(int32 token) const;
     const std::shared_ptr<kit_private::LooperLink> &Link() const { return fLink; }

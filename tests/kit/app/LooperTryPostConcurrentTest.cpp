@@ -239,6 +239,10 @@ TEST(LooperPostLater, APosterHoldingTheQueueLockGoesThroughAFullQueue)
         queue->Lock();
         // The loop needs this lock to make room: waiting for room here would never end.
         EXPECT_EQ(looper->PostMessage('qlck'), B_OK);
+        // A post that never waits goes in as well, behind it, rather than aside.
+        BMessage later('qlat');
+        EXPECT_EQ(looper->PostMessageLater(&later), B_OK);
+        EXPECT_EQ(queue->CountMessages(), 4);
         queue->Unlock();
         posted.Fire();
     });
@@ -247,7 +251,7 @@ TEST(LooperPostLater, APosterHoldingTheQueueLockGoesThroughAFullQueue)
     poster.Join();
     looper->PostMessage('last');
     ASSERT_TRUE(looper->last.Wait());
-    const std::vector<uint32> expected = {'gate', 'fill', 'fill', 'qlck', 'last'};
+    const std::vector<uint32> expected = {'gate', 'fill', 'fill', 'qlck', 'qlat', 'last'};
     EXPECT_EQ(looper->Seen(), expected);
     quit(looper);
 }
