@@ -53,7 +53,7 @@ public:
 
     // The mouse cursor of every window of the program: B_HAND_CURSOR, B_I_BEAM_CURSOR, other
     // 68-byte cursor data, or a BCursor (kit/interface/Cursor.h). Any thread; the display server
-    // applies it (sync: SetCursor returns once it has).
+    // applies it soon after (with a BCursor and sync, SetCursor returns once it has).
     void SetCursor(const void *cursor);
     void SetCursor(const BCursor *cursor, bool sync = true);
     void HideCursor();

@@ -101,7 +101,7 @@ BWindow *BApplication::WindowAt(int32 index) const
 
 void BApplication::SetCursor(const void *cursor)
 {
-    request_cursor(kit_private::CURSOR_SET_DATA, cursor, true);
+    request_cursor(kit_private::CURSOR_SET_DATA, cursor, false);
 }
 
 void BApplication::SetCursor(const BCursor *cursor, bool sync)

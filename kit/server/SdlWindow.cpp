@@ -183,6 +183,13 @@ void SdlWindow::Show(bool show)
             return;
         fShown = show;
         if (show) {
+            // A modal window stays above the window that was active when it came up.
+            bool modal = fParams.feel == B_MODAL_APP_WINDOW_FEEL
+                         || fParams.feel == B_MODAL_SUBSET_WINDOW_FEEL
+                         || fParams.feel == B_MODAL_ALL_WINDOW_FEEL;
+            if (SdlWindow *active = fServer.Active();
+                modal && active != nullptr && active != this && active->Handle() != nullptr)
+                SDL_SetWindowModalFor(fWindow, active->Handle());
             SDL_ShowWindow(fWindow);
             if (fParams.flags & B_POPUP_WINDOW) {
                 // A popup leaves the keyboard with the window that had it.
