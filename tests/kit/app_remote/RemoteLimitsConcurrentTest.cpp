@@ -251,6 +251,27 @@ TEST_F(RemoteLimitsTest, SendsToAListenerThatAcceptsNobodyKeepTheirTimeout)
     });
     check.Join();
     EXPECT_TRUE(valid) << "a busy listener is alive";
+
+    // Without a timeout the connect still gives up, once its own limit has passed.
+    struct Unlimited {
+        status_t result = B_ERROR;
+        static status_t Run(void *raw)
+        {
+            BMessage message('LOST');
+            static_cast<Unlimited *>(raw)->result = BMessenger(kSignature).SendMessage(&message);
+            return B_OK;
+        }
+    };
+    // Left to a sender that never returns (the test fails), so it never writes to a dead frame.
+    auto *unlimited = new Unlimited;
+    thread_id sender = spawn_thread(Unlimited::Run, "unlimited sender", B_NORMAL_PRIORITY, unlimited);
+    ASSERT_GE(sender, 0);
+    resume_thread(sender);
+    status_t exitValue;
+    status_t waited = wait_for_thread_etc(sender, 3 * kit_private::kRemoteConnectLimit, &exitValue);
+    ASSERT_EQ(waited, B_OK) << "a send without a timeout stayed blocked on a full backlog";
+    EXPECT_EQ(unlimited->result, B_TIMED_OUT);
+    delete unlimited;
     for (int fd : waiting)
         close(fd);
     close(listener);
