@@ -74,7 +74,8 @@ Buff::Buff()
 
 Buff::~Buff()
 {
-    // A command still running is ended first: its reader thread uses this document.
+    // A command still running is ended first: its reader thread uses this document. Quit has
+    // done that already unless the document is deleted without its loop having run.
     StopShell();
     ClosePanel();
     for (int32 i = 0; i < 2; i++) {
@@ -102,6 +103,18 @@ Buff::~Buff()
     for (int32 i = 0; i < stats->count; i++)
         delete RecordAt(i);
     delete stats;
+}
+
+void Buff::Quit()
+{
+    // The command's reader uses this document: it is stopped while the document is still whole
+    // and may still be locked by others, not from the destructor.
+    if (Lock()) {
+        ending = true;
+        Unlock();
+    }
+    StopShell();
+    BLooper::Quit();
 }
 
 void Buff::ClosePanel()

@@ -25,6 +25,7 @@
 
 #include <sys/types.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 
@@ -77,6 +78,8 @@ public:
     static constexpr int32 kPlaces = 257;        // size of the place table
     static constexpr int32 kXferSize = 524288;   // transfer buffer for load, save, copy and exec
     static constexpr int32 kLineBytes = 2040;    // column arithmetic measures lines this long on the stack
+    // The largest text a document can hold: positions are 32-bit and the sentinels take two.
+    static constexpr int32 kMaxText = INT32_MAX - 16;
 
     // The name is "Document %d", counting documents from 1 over the whole process; priority 10,
     // port capacity 100. The text is the two sentinels; place 140 is at 1; the document is clean.
@@ -84,6 +87,9 @@ public:
     // Frees the tree, the places, the undo history, the window records, the transfer buffer, the
     // save panel and the pipe descriptors.
     ~Buff() override;
+    // Ends a running shell command while the document is still whole, then ends the loop as
+    // BLooper::Quit does. Once it has been called no new command starts.
+    void Quit() override;
 
     // ---- queries (UBuffer.cpp) -------------------------------------------------------------
     // Position of place i, -1 when the slot is empty (and for an index outside 0 .. 256).
@@ -237,9 +243,17 @@ public:
     static status_t ReaderFunc(void *arg);
     // Browse, Launch or TermHire for the document's folder or file.
     int32 Browse(BLooper *win, OAction what);
-    // Ends a running command (its group is terminated) and waits for its reader; the destructor
-    // calls it first. Any thread; releases the caller's hold on the lock while it waits.
+    // Ends a running command (every process of the run is ended) and waits for its reader; Quit
+    // calls it before the loop ends, the destructor of a document whose loop never ran calls it
+    // first. Any thread; releases the caller's hold on the lock while it waits for a reader that
+    // is still running.
     void StopShell();
+    // Shell output stops (and is read on and discarded until the command ends) once the text
+    // would grow past shelllimit bytes, or once less than shellreserve bytes of memory would be
+    // left to the program (the machine's available memory, its control group's and its own
+    // limits, whichever is least).
+    int32 shelllimit = kMaxText - 65536;
+    int64 shellreserve = int64(256) << 20;
 
     // Error list (UBufferError.cpp). Called with the document locked, by the application.
     // Finds the next compiler message after the error-list point: 1 with name (1024 bytes) and
@@ -293,6 +307,7 @@ private:
     int32 AddBulk(int32 i, const char *text, int32 n);
 
     ShellRun *shellrun = nullptr;  // the current or last command run; see ShellRun.h
+    bool ending = false;           // Quit has begun: no command may start any more
 
 public:
     // ---- end of the command section -------------------------------------------------------

@@ -160,9 +160,12 @@ void Buff::Change(int32 flag)
     if ((changed != 0) != was) {
         retitle = 1;
         if (be_app != nullptr) {
+            // Never waits: the document's lock is held and the application may be waiting for
+            // it. A notice a full queue cannot take goes in as soon as there is room; the
+            // application rereads every document's state, so the latest notice is enough.
             BMessage message(MSG_DOCS_CHANGED);
             message.AddPointer(FIELD_BUFF, this);
-            be_app->PostMessage(&message);
+            be_app->PostMessageLater(&message, B_POST_COALESCE);
         }
     }
 }

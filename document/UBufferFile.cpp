@@ -20,8 +20,7 @@
 
 namespace {
 
-// The largest text a document can hold: positions are 32-bit and the sentinels take two.
-const int64 kMaxText = INT32_MAX - 16;
+const int64 kMaxText = Buff::kMaxText;
 
 const char *const kMimeTypes[] = {
     "",                    // None

@@ -183,7 +183,8 @@ void Buff::ToggleShell()
     retitle = 1;
     BMessage changed(MSG_DOCS_CHANGED);
     changed.AddPointer(FIELD_BUFF, this);
+    // Posted as Change posts it: never waiting under the lock, never lost.
     if (be_app != nullptr)
-        be_app->PostMessage(&changed);
+        be_app->PostMessageLater(&changed, B_POST_COALESCE);
 }
 

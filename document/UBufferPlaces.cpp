@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "messages/Messages.h"
+#include "kit/app/Looper.h"
 #include "document/PortCourier.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"
@@ -92,7 +93,9 @@ void Buff::DoFoc(BLooper *win)
 {
     if (win == nullptr)
         return;
+    // The window's thread may be waiting for the document's lock with its queue full: the
+    // request never waits for room, and the window gets the latest one as soon as it has some.
     BMessage message(MSG_SCROLL_TO);
     message.AddInt32(FIELD_POS, Pos(cur));
-    win->PostMessage(&message);
+    win->PostMessageLater(&message, B_POST_COALESCE);
 }

@@ -1,6 +1,7 @@
 // Shell mode: Enter on a "$" line, running the command under /bin/sh in its own process group,
 // the reader thread that streams the output into the document, signals, and ending a run when
-// the document goes away.
+// the document goes away. A run is every process the command starts, however it detaches
+// (RunProcesses.h); its output is taken only while the document may grow and memory lasts.
 
 #include "document/UBuffer.h"
 
@@ -17,10 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "messages/Messages.h"
 #include "document/ShellEnv.h"
+#include "document/MemoryBudget.h"
+#include "document/RunProcesses.h"
 #include "document/ShellRun.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
@@ -35,7 +40,9 @@ const int32 kLineLimit = 200;        // bytes of a '$' line read
 const size_t kChunk = 32768;         // bytes of output per insertion
 const int kPipeSize = 1 << 20;       // asked for; the system may grant less
 const int32 kBulkMinimum = 256;      // below this, plain AddChar is as fast
-const int kGraceMs = 2000;           // a terminated group's time to end before it is killed
+const int kGraceMs = 2000;           // a terminated run's time to end before it is killed
+// Memory is looked at again after this much output: well below what the reserve can absorb.
+const int64 kMemoryCheckBytes = int64(4) << 20;
 // The report is dropped rather than wait longer for room in a window's full queue.
 const bigtime_t kReportTimeout = 5000000;
 
@@ -67,21 +74,22 @@ bool WaitChildOrStop(int pidFd, int stopFd)
     }
 }
 
-// Terminates the command's group, gives it kGraceMs to end, then kills what is left.
-void EndGroup(pid_t child, int pidFd)
+// Ends the whole run, the shell included, and collects the shell.
+void EndWhole(pid_t child, const std::string &mark)
 {
-    kill(-child, SIGTERM);
-    kill(-child, SIGCONT);  // a stopped group must wake to take the signal
-    if (pidFd >= 0) {
-        struct pollfd fd = {pidFd, POLLIN, 0};
-        int r;
-        do
-            r = poll(&fd, 1, kGraceMs);
-        while (r < 0 && errno == EINTR);
-        if (r > 0)
-            return;
-    }
+    EndRun(child, mark, kGraceMs);
     kill(-child, SIGKILL);
+    kill(child, SIGKILL);
+    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    CollectOrphans();  // what the shell left the editor, and has ended
+}
+
+void Poke(int fd)
+{
+    const uint64 one = 1;
+    ssize_t ignored = write(fd, &one, sizeof one);
+    (void)ignored;
 }
 
 }  // namespace
@@ -154,9 +162,20 @@ int32 Buff::CtrlChar(int32 code)
 {
     if (pid == 0)
         return 0;
-    const int sig = code == int32(MSG_INTERRUPT) ? SIGINT : SIGTERM;
-    // The command runs in its own group, so make and every pipeline under it get the signal.
-    kill(-pid_t(pid), sig);
+    ShellRun *run = shellrun;
+    if (run == nullptr)
+        return 0;
+    // Every process of the run gets the signal: make and every pipeline under it, background
+    // jobs and what left the group. A terminate ends them all (the reader kills what outlives the
+    // grace); so does an interrupt once the shell has gone, since only what it left behind (a
+    // background job, which ignores interrupts) keeps the run going then.
+    if (code == int32(MSG_INTERRUPT)) {
+        SignalRun(run->child, run->mark, SIGINT);
+        run->asked.fetch_or(ShellRun::kAskInterrupt);
+    } else {
+        run->asked.fetch_or(ShellRun::kAskTerminate);
+    }
+    Poke(run->ctlFd);
     return 0;
 }
 
@@ -168,13 +187,14 @@ void Buff::CollectRun()
         return;
     wait_for_thread(shellrun->thread, nullptr);
     close(shellrun->stopFd);
+    close(shellrun->ctlFd);
     delete shellrun;
     shellrun = nullptr;
 }
 
 int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point */, const char *command)
 {
-    if (command == nullptr || command[0] == 0)
+    if (command == nullptr || command[0] == 0 || ending)
         return 0;
     execwin = win;
     if (reader != 0) {
@@ -182,6 +202,8 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
         return 0;
     }
     CollectRun();
+    CollectOrphans();
+    BecomeSubreaper();
 
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -195,7 +217,12 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     // A roomier pipe lets a fast command run on while a chunk is being inserted.
     fcntl(fds[0], F_SETPIPE_SZ, kPipeSize);
     const int stopFd = eventfd(0, EFD_CLOEXEC);
-    if (stopFd < 0) {
+    const int ctlFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stopFd < 0 || ctlFd < 0) {
+        if (stopFd >= 0)
+            close(stopFd);
+        if (ctlFd >= 0)
+            close(ctlFd);
         close(fds[0]);
         close(fds[1]);
         beep();
@@ -217,6 +244,16 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     char *const argv[] = {const_cast<char *>("/bin/sh"), const_cast<char *>("-c"), cmdline, nullptr};
+    // The editor's environment with the run's mark, which every process of the run inherits.
+    const std::string mark = NewRunMark();
+    const std::string markEntry = std::string(kRunMark) + "=" + mark;
+    std::vector<char *> envp;
+    for (char **e = environ; e != nullptr && *e != nullptr; e++) {
+        if (strncmp(*e, kRunMark, sizeof kRunMark - 1) != 0 || (*e)[sizeof kRunMark - 1] != '=')
+            envp.push_back(*e);
+    }
+    envp.push_back(const_cast<char *>(markEntry.c_str()));
+    envp.push_back(nullptr);
     // Signals stay blocked from before the fork until the child has its default dispositions:
     // a blocked signal is kept pending even where the editor ignores it, so an interrupt sent
     // at once still reaches the command instead of being lost to an inherited SIG_IGN.
@@ -235,7 +272,7 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
         sigprocmask(SIG_SETMASK, &none, nullptr);
         dup2(fds[1], 1);
         dup2(fds[1], 2);
-        execv("/bin/sh", argv);
+        execve("/bin/sh", argv, envp.data());
         ssize_t ignored = write(1, kArgh, sizeof kArgh - 1);
         (void)ignored;
         _exit(127);
@@ -245,6 +282,7 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     if (child < 0) {
         close(fds[0]);
         close(stopFd);
+        close(ctlFd);
         beep();
         ShowStatus(win, "Couldn't start the command");
         return 0;
@@ -260,7 +298,9 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     run->doc = this;
     run->readFd = fds[0];
     run->stopFd = stopFd;
+    run->ctlFd = ctlFd;
     run->child = child;
+    run->mark = mark;
     run->window = BMessenger(win);
     shellrun = run;
 
@@ -268,13 +308,10 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     if (thread < 0 || resume_thread(thread) != B_OK) {
         printf("massive failure in %s (%d)!\n", "UBuffer", __LINE__);
         // Nobody would read the output: end the command and collect it now.
-        int pidFd = OpenPidFd(child);
-        EndGroup(child, pidFd);
-        if (pidFd >= 0)
-            close(pidFd);
-        waitpid(child, nullptr, 0);
+        EndWhole(child, mark);
         close(fds[0]);
         close(stopFd);
+        close(ctlFd);
         pipe[0] = 0;
         pid = 0;
         reader = 0;
@@ -287,35 +324,123 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     return 0;
 }
 
+namespace {
+
+// Why output is no longer taken.
+enum Intake : int32 {
+    kTaking,
+    kFull,       // the text reached the document's size limit
+    kNoMemory,   // memory would run short
+};
+
+const char *IntakeText(int32 intake)
+{
+    return intake == kFull ? "Output discarded: the document is full"
+                           : "Output discarded: memory is running low";
+}
+
+}  // namespace
+
 status_t Buff::ReaderFunc(void *arg)
 {
     ShellRun *run = static_cast<ShellRun *>(arg);
     Buff *doc = run->doc;
     const int pidFd = OpenPidFd(run->child);
     char *chunk = static_cast<char *>(malloc(kChunk));
+    int32 intake = chunk != nullptr ? kTaking : kNoMemory;
+    static char spare[4096];  // drains the pipe when no chunk could be had
+    int64 sinceCheck = kMemoryCheckBytes;  // memory is looked at before the first chunk
 
-    struct pollfd fds[2] = {{run->readFd, POLLIN, 0}, {run->stopFd, POLLIN, 0}};
+    // Ending the run: everything but the shell goes (after a grace), then the shell. The pipe
+    // closes once the last of them is gone.
+    auto endAll = [run] {
+        EndRun(run->child, run->mark, kGraceMs);
+        kill(-run->child, SIGKILL);
+        kill(run->child, SIGKILL);
+    };
+    bool interrupted = false;
+    bool shellEnded = false;
+    struct pollfd fds[4] = {{run->readFd, POLLIN, 0}, {run->stopFd, POLLIN, 0},
+                            {run->ctlFd, POLLIN, 0}, {pidFd, POLLIN, 0}};
     for (;;) {
-        const int r = poll(fds, 2, -1);
+        const int r = poll(fds, 4, -1);
         if (r < 0 && errno == EINTR)
             continue;
         if (fds[1].revents != 0 || run->stopping.load())
             break;
-        const ssize_t n = read(run->readFd, chunk, kChunk);
+        if (fds[2].revents != 0 || fds[3].revents != 0) {
+            if (fds[2].revents != 0) {
+                uint64 count;
+                ssize_t ignored = read(run->ctlFd, &count, sizeof count);
+                (void)ignored;
+            }
+            if (fds[3].revents != 0) {
+                shellEnded = true;
+                fds[3].fd = -1;
+            }
+            const int asked = run->asked.exchange(0);
+            interrupted = interrupted || (asked & ShellRun::kAskInterrupt) != 0;
+            // An interrupt ends what the shell leaves behind once the shell has gone: only that
+            // (a background job, which ignores interrupts) keeps the run going then.
+            if ((asked & ShellRun::kAskTerminate) != 0 || (interrupted && shellEnded))
+                endAll();
+            if (fds[0].revents == 0)
+                continue;
+        }
+        char *into = chunk != nullptr ? chunk : spare;
+        const ssize_t n = read(run->readFd, into, chunk != nullptr ? kChunk : sizeof spare);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;  // end of output (or an error, which ends it the same way)
-        // Fresh memory is faulted in here, not under the lock where a typed key would wait.
-        ntree::PrepareLoad();
-        doc->Lock();
-        if (!run->stopping.load()) {
-            doc->Capture();
-            doc->PushMarker(10);
-            doc->AddBulk(kShellPoint, chunk, int32(n));
-            doc->TX(PORT_RELAYOUT, 0, -1);
+        if (intake != kTaking)
+            continue;  // read on and discard, so the command can run to its end
+        sinceCheck += n;
+        if (sinceCheck >= kMemoryCheckBytes) {
+            sinceCheck = 0;
+            if (MemoryLeft() < doc->shellreserve)
+                intake = kNoMemory;
         }
-        doc->Unlock();
+        // Fresh memory is faulted in here, not under the lock where a typed key would wait. An
+        // allocation that fails must not end the program: the output stops instead.
+        try {
+            ntree::PrepareLoad();
+        } catch (const std::bad_alloc &) {
+            intake = kNoMemory;
+        }
+        // A document that is going refuses its lock: it is left alone from then on.
+        const bool locked = doc->Lock();
+        if (locked && !run->stopping.load()) {
+            int32 take = intake == kTaking ? int32(n) : 0;
+            const int64 room = int64(doc->shelllimit) - doc->Size();
+            if (room < take) {
+                take = room > 0 ? int32(room) : 0;
+                intake = kFull;
+            }
+            try {
+                doc->Capture();
+                doc->PushMarker(10);
+                if (take > 0)
+                    doc->AddBulk(kShellPoint, chunk, take);
+                if (intake != kTaking) {
+                    const std::string note = std::string("\n  ") + IntakeText(intake) + "\n";
+                    doc->AddChar(kShellPoint, note.data(), int32(note.size()), 0);
+                }
+                doc->TX(PORT_RELAYOUT, 0, -1);
+            } catch (const std::bad_alloc &) {
+                intake = kNoMemory;
+            }
+        }
+        if (locked)
+            doc->Unlock();
+        if (intake != kTaking && !run->stopping.load()) {
+            // Posted once, without the lock and without waiting for room.
+            BMessage message(MSG_STATUS_TEXT);
+            message.AddString(FIELD_TEXT, IntakeText(intake));
+            run->window.SendMessageLater(&message);
+            free(chunk);
+            chunk = nullptr;
+        }
     }
     close(run->readFd);
     free(chunk);
@@ -331,16 +456,17 @@ status_t Buff::ReaderFunc(void *arg)
         while (waitid(P_PID, id_t(run->child), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
         }
     } else {
-        // The document is going away: end the whole group and collect it.
-        EndGroup(run->child, pidFd);
+        // The document is going away: end the whole run and collect the shell.
         if (pidFd >= 0)
             close(pidFd);
-        while (waitpid(run->child, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        EndWhole(run->child, run->mark);
         return B_OK;
     }
     if (pidFd >= 0)
         close(pidFd);
+    // What the run left running on its own (a daemon that let go of the output) is collected
+    // once it ends.
+    KeepOrphans(run->child, run->mark);
 
     const int code = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
     bool failed = false;
@@ -348,10 +474,11 @@ status_t Buff::ReaderFunc(void *arg)
     if (failed)
         beep();
 
-    doc->Lock();
+    const bool locked = doc->Lock();
     while (waitpid(run->child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (!run->stopping.load()) {
+    CollectOrphans();
+    if (locked && !run->stopping.load()) {
         doc->pid = 0;
         doc->pipe[0] = 0;
         doc->Capture();
@@ -360,10 +487,11 @@ status_t Buff::ReaderFunc(void *arg)
         doc->TX(PORT_RELAYOUT, 0, -1);
         doc->reader = 0;
     }
-    const bool post = !run->stopping.load();
+    const bool post = locked && !run->stopping.load();
     // The run stays alive until this thread has been waited for, so its messenger may be used
     // after the lock is released.
-    doc->Unlock();
+    if (locked)
+        doc->Unlock();
     // Posted without the document's lock: a window waiting for that lock must never have to
     // make room in its queue for us. A window closed meanwhile does not get the report.
     if (post) {
@@ -382,30 +510,35 @@ void Buff::StopShell()
     Lock();
     // reader is cleared, under the lock, only after the child has been collected: while it is
     // set, the child's group id is still ours to signal.
-    if (reader != 0) {
+    const bool running = reader != 0;
+    if (running) {
         run->stopping.store(true);
         kill(-run->child, SIGTERM);
-        const uint64 one = 1;
-        ssize_t ignored = write(run->stopFd, &one, sizeof one);
-        (void)ignored;
+        Poke(run->stopFd);
     }
     Unlock();
-    // The reader may be waiting for the lock to insert a chunk: let it have the lock while we
-    // wait for it, then take it back as often as we held it.
-    int32 held = 0;
-    while (IsLocked()) {
-        Unlock();
-        held++;
+    if (running) {
+        // The reader may be waiting for the lock to insert a chunk: let it have the lock while
+        // we wait for it, then take it back as often as we held it.
+        int32 held = 0;
+        while (IsLocked()) {
+            Unlock();
+            held++;
+        }
+        wait_for_thread(run->thread, nullptr);
+        while (held-- > 0)
+            Lock();
+    } else {
+        // The reader has finished with the document; at most it is posting its report.
+        wait_for_thread(run->thread, nullptr);
     }
-    wait_for_thread(run->thread, nullptr);
-    while (held-- > 0)
-        Lock();
     // The reader closed the pipe's read end; it is not closed again.
     pipe[0] = 0;
     pipe[1] = 0;
     pid = 0;
     reader = 0;
     close(run->stopFd);
+    close(run->ctlFd);
     delete run;
     shellrun = nullptr;
 }

@@ -1,6 +1,7 @@
 // Browse, Launch and TermHire hand the document's folder or file to other programs. Stand-ins
-// for the desktop opener and the terminal, found on a PATH of the test's own, report how they
-// were started through a FIFO the test reads with a timeout.
+// for the desktop opener and every terminal the editor looks for, found on a PATH that holds
+// nothing else (so the programs this machine happens to have play no part), report how they were
+// started through a FIFO the test reads with a timeout.
 
 #include "support/DocHarness.h"
 
@@ -37,17 +38,18 @@ protected:
         std::ofstream(file) << "text\n";
         fifo = root + "/report";
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-        // Each stand-in writes its arguments, one per line, then its FOLDER_PATH and PATH.
-        const std::string body = "#!/bin/sh\n{ for a in \"$@\"; do echo \"arg:$a\"; done; "
-                                 "echo \"FOLDER_PATH:${FOLDER_PATH-unset}\"; echo \"PATH:$PATH\"; } > '" +
-                                 fifo + "'\n";
-        for (const char *name : {"xdg-open", "xterm"}) {
+        // Each stand-in writes its name, its arguments, one per line, then its FOLDER_PATH and
+        // PATH; it uses only the shell's own commands, since its PATH holds nothing else.
+        for (const char *name : {"xdg-open", "x-terminal-emulator", "xterm"}) {
             const std::string path = bin + "/" + name;
-            std::ofstream(path) << body;
+            std::ofstream(path) << "#!/bin/sh\n{ echo \"name:" << name
+                                << "\"; for a in \"$@\"; do echo \"arg:$a\"; done; "
+                                   "echo \"FOLDER_PATH:${FOLDER_PATH-unset}\"; echo \"PATH:$PATH\"; } > '"
+                                << fifo << "'\n";
             chmod(path.c_str(), 0700);
         }
         oldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
-        setenv("PATH", (".:" + bin + ":/usr/bin:/bin").c_str(), 1);
+        setenv("PATH", (".:" + bin).c_str(), 1);
         unsetenv("TERMINAL");
     }
 
@@ -131,7 +133,8 @@ TEST_F(BrowseConcurrentTest, TermHireNamesTheFolderAndDropsTheDotFromPath)
     h.Send(CMD_TERMHIRE);
     const std::string report = Report();
     EXPECT_NE(report.find("FOLDER_PATH:" + folder + "\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("PATH:" + bin + ":/usr/bin:/bin\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("PATH:" + bin + "\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("name:x-terminal-emulator\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("arg:"), std::string::npos) << "the terminal gets no arguments";
     EXPECT_TRUE(h.window->WaitForStatus("Termhire"));
 

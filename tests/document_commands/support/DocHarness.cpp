@@ -87,12 +87,12 @@ void RecordingWindow::Clear()
     fMessages.clear();
 }
 
-DocHarness::DocHarness(const std::string &text, int32 cursor, int32 page)
+DocHarness::DocHarness(const std::string &text, int32 cursor, int32 page, Buff *given)
 {
     window = new RecordingWindow;
     window->Run();
     port = create_port(64, "test DrawPort");
-    doc = new Buff;
+    doc = given != nullptr ? given : new Buff;
     record = WinStats{window, 0, page, 2, Buff::kCursor, port, 0, 0};
     record.pair = doc->Register(&record);
     doc->Lock();

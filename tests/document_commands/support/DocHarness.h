@@ -51,8 +51,10 @@ public:
     static constexpr uint32 kSync = 'SYNC';
 
     // A running document showing text (bytes between the sentinels), with the stand-in window
-    // registered (cursor 140, page 10) and the cursor at position cursor.
-    explicit DocHarness(const std::string &text = "", int32 cursor = 1, int32 page = 10);
+    // registered (cursor 140, page 10) and the cursor at position cursor. The document is made
+    // here, or given (a document that never ran, which the harness then runs and owns).
+    explicit DocHarness(const std::string &text = "", int32 cursor = 1, int32 page = 10,
+                        Buff *given = nullptr);
     ~DocHarness();
 
     // Posts the message with "OWin" = the window (unless withoutWindow) and waits until the
