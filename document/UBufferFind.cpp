@@ -7,6 +7,7 @@
 
 #include "messages/Messages.h"
 #include "document/TextSearch.h"
+#include "store/NTreeSpans.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
 
@@ -25,41 +26,75 @@ int32 Buff::Find(const char *text, int32 &from, int32 &to, int32 direction)
     if (first > last)
         return 0;
 
-    // The range is searched in windows of the transfer buffer that overlap by n - 1 bytes, so a
-    // match across a window boundary is found and no window ever overruns the buffer. A search
-    // string too long for that gets a buffer of its own.
+    // The leaves are searched where they lie, run by run (leaves laid end to end in memory come
+    // as one run). A match across the end of a run is looked for in a seam: the last n - 1 bytes
+    // before the run and its first n - 1 bytes; a match needs n bytes, so every match in a seam
+    // crosses into the run. Forwards the seam is looked at before the run, backwards after it, so
+    // the first (or last) match is the one found.
     const NoCaseNeedle needle(text, size_t(n));
-    std::vector<char> own;
-    char *buffer;
-    int32 span = kXferSize;
-    if (n * 2 > kXferSize) {
-        span = n * 2;
-        own.resize(size_t(span));
-        buffer = own.data();
-    } else {
-        CheckBuff();
-        buffer = xfer;
-    }
-    const int32 perWindow = span - n + 1;  // candidate starts per window
-
+    const int32 keep = n - 1;
+    std::vector<char> seam(size_t(2 * keep + 1));
+    std::vector<char> carry(size_t(keep + 1));
+    int32 carried = 0;     // bytes in carry: the text just before (forwards) or after the run
+    int32 carryStart = 0;  // position of carry[0]
     int32 found = -1;
-    if (direction == 1) {
-        for (int32 w = first; w <= last && found < 0;) {
-            const int32 wLast = (last - w < perWindow - 1) ? last : w + perWindow - 1;
-            const int32 got = Fetch(buffer, wLast - w + n, w);
-            const ptrdiff_t k = needle.First(buffer, size_t(got > 0 ? got : 0));
-            if (k >= 0)
-                found = w + int32(k);
-            w = wLast + 1;
-        }
-    } else {
-        for (int32 wLast = last; wLast >= first && found < 0;) {
-            const int32 w = (wLast - first < perWindow - 1) ? first : wLast - perWindow + 1;
-            const int32 got = Fetch(buffer, wLast - w + n, w);
-            const ptrdiff_t k = needle.Last(buffer, size_t(got > 0 ? got : 0));
-            if (k >= 0)
-                found = w + int32(k);
-            wLast = w - 1;
+    SpanWalk spans(root, first, last + n, direction != 1);
+    const char *bytes;
+    int32 length, start;
+    while (found < 0 && spans.Next(&bytes, &length, &start)) {
+        const int32 edge = length < keep ? length : keep;
+        if (direction == 1) {
+            if (carried > 0) {
+                memcpy(seam.data(), carry.data(), size_t(carried));
+                memcpy(seam.data() + carried, bytes, size_t(edge));
+                const ptrdiff_t k = needle.First(seam.data(), size_t(carried + edge));
+                if (k >= 0) {
+                    found = carryStart + int32(k);
+                    break;
+                }
+            }
+            const ptrdiff_t k = needle.First(bytes, size_t(length));
+            if (k >= 0) {
+                found = start + int32(k);
+                break;
+            }
+            // The last n - 1 bytes searched so far.
+            if (length >= keep) {
+                memcpy(carry.data(), bytes + length - keep, size_t(keep));
+                carried = keep;
+            } else {
+                const int32 old = carried + length > keep ? keep - length : carried;
+                memmove(carry.data(), carry.data() + carried - old, size_t(old));
+                memcpy(carry.data() + old, bytes, size_t(length));
+                carried = old + length;
+            }
+            carryStart = start + length - carried;
+        } else {
+            if (carried > 0) {
+                memcpy(seam.data(), bytes + length - edge, size_t(edge));
+                memcpy(seam.data() + edge, carry.data(), size_t(carried));
+                const ptrdiff_t k = needle.Last(seam.data(), size_t(edge + carried));
+                if (k >= 0) {
+                    found = start + length - edge + int32(k);
+                    break;
+                }
+            }
+            const ptrdiff_t k = needle.Last(bytes, size_t(length));
+            if (k >= 0) {
+                found = start + int32(k);
+                break;
+            }
+            // The first n - 1 bytes searched so far.
+            if (length >= keep) {
+                memcpy(carry.data(), bytes, size_t(keep));
+                carried = keep;
+            } else {
+                const int32 old = carried + length > keep ? keep - length : carried;
+                memmove(carry.data() + length, carry.data(), size_t(old));
+                memcpy(carry.data(), bytes, size_t(length));
+                carried = old + length;
+            }
+            carryStart = start;
         }
     }
     if (found < 0)

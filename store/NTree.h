@@ -122,6 +122,10 @@ public:
     static void PrepareLoad();
 
     nnode *child[2];
+    // The subtree's bytes in one run of memory from here (a loaded text lays its leaves out end to
+    // end), or null when they are not. Kept by Resize and by every operation that changes a
+    // subtree's bytes or shape, so that a search may read a whole subtree at once.
+    const char *flat;
 
     static void *operator new(std::size_t size);
     static void operator delete(void *p);

@@ -53,7 +53,7 @@ ntree::ntree()
 }
 
 ntree::ntree(nnode *dad)
-    : nnode(dad), child{nullptr, nullptr}
+    : nnode(dad), child{nullptr, nullptr}, flat(nullptr)
 {
     type = 1;
 }
@@ -72,6 +72,7 @@ int32 ntree::Resize()
         lines += c->lines;
         leaves += c->leaves;
     }
+    Reflat(this);
     if (leaves == 0)
         printf("hollow\n");
     return len;
@@ -96,6 +97,7 @@ int32 ntree::Insert(const char *text, int32 n, int32 at)
     }
     len += done;
     Balance(&child[took]);
+    Reflat(this);
     return done;
 }
 

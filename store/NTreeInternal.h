@@ -44,6 +44,30 @@ inline int32 LeavesOf(const nnode *node)
     return node ? node->leaves : 0;
 }
 
+// Where a subtree's bytes lie when they are one run of memory: a leaf's buffer, an inner node's
+// flat. Null for a subtree of no bytes or of several runs.
+inline const char *RunOf(const nnode *node)
+{
+    if (!node || node->len == 0)
+        return nullptr;
+    return node->type == 0 ? static_cast<const ndata *>(node)->data
+                           : static_cast<const ntree *>(node)->flat;
+}
+
+// Sets an inner node's flat from its children (whose own are up to date). A child without bytes
+// does not break a run.
+inline void Reflat(ntree *node)
+{
+    const nnode *a = node->child[0], *b = node->child[1];
+    const bool hasA = a && a->len > 0, hasB = b && b->len > 0;
+    if (hasA && hasB) {
+        const char *ra = RunOf(a), *rb = RunOf(b);
+        node->flat = ra && rb && ra + a->len == rb ? ra : nullptr;
+    } else {
+        node->flat = hasA ? RunOf(a) : (hasB ? RunOf(b) : nullptr);
+    }
+}
+
 // The next leaf after node in text order, or null when node ends the text (empty leaves
 // included).
 inline ndata *NextLeaf(nnode *node)
@@ -55,6 +79,27 @@ inline ndata *NextLeaf(nnode *node)
             while (down->type != 0) {
                 ntree *inner = static_cast<ntree *>(down);
                 down = inner->child[0] ? inner->child[0] : inner->child[1];
+                if (!down)
+                    break;
+            }
+            if (down)
+                return static_cast<ndata *>(down);
+        }
+        node = up;
+    }
+    return nullptr;
+}
+
+// The leaf before node in text order, or null when node starts the text.
+inline ndata *PrevLeaf(nnode *node)
+{
+    while (node->dad) {
+        ntree *up = static_cast<ntree *>(node->dad);
+        if (up->child[1] == node && up->child[0]) {
+            nnode *down = up->child[0];
+            while (down->type != 0) {
+                ntree *inner = static_cast<ntree *>(down);
+                down = inner->child[1] ? inner->child[1] : inner->child[0];
                 if (!down)
                     break;
             }

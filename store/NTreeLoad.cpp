@@ -43,6 +43,7 @@ nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad)
             node->leaves += c->leaves;
         }
     }
+    Reflat(node);
     return node;
 }
 
@@ -61,6 +62,7 @@ nnode *Make(ntree *node, nnode *first, nnode *second)
     node->len = first->len + second->len;
     node->lines = first->lines + second->lines;
     node->leaves = first->leaves + second->leaves;
+    Reflat(node);
     return node;
 }
 
@@ -243,6 +245,7 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
         up->len += n;
         up->lines += marks;
         up->leaves += count - 1;
+        Reflat(AsInner(up));
     }
 
     // Restore the balance on the path above the splice point, bottom-up: an unbalanced node is

@@ -107,6 +107,25 @@ std::string CheckNode(const nnode *node, const nnode *dad, std::ostringstream &w
               << inner->leaves << ", children sum to " << len << "/" << lines << "/" << leaves;
         return where.str();
     }
+    // flat names the one run of memory that holds the subtree's bytes, exactly when there is one.
+    std::vector<const ndata *> under;
+    CollectLeaves(node, under);
+    const char *run = nullptr;
+    int32 offset = 0;
+    bool one = true;
+    for (const ndata *leaf : under) {
+        if (leaf->len == 0)
+            continue;
+        if (!run)
+            run = leaf->data;
+        else if (leaf->data != run + offset)
+            one = false;
+        offset += leaf->len;
+    }
+    const char *expect = one ? run : nullptr;
+    if (inner->flat != expect)
+        return one ? "an inner node's bytes are one run but flat does not say where"
+                   : "an inner node's flat names a run its bytes are not";
     return "";
 }
 
