@@ -1,0 +1,315 @@
+// The whole program on a real X server: ondle is started on a file, typed into with xdotool
+// (through the X server's own input), saved with its shortcut, and quit with unsaved text,
+// answering the quitting alert each way. The bytes on disk tell what happened.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/server/ServerTesting.h"
+#include "support/AppHarness.h"
+
+extern char **environ;
+
+namespace {
+
+// Runs a shell command line and answers what it wrote on standard output, with its status.
+std::string Shell(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return out;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        out.append(buffer, n);
+    int rc = pclose(pipe);
+    if (status != nullptr)
+        *status = rc;
+    return out;
+}
+
+// The X window whose title is exactly title, waiting for it to appear (a minute at most).
+std::string FindWindow(const std::string &title)
+{
+    std::string pattern;
+    for (char c : title) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    std::string out = Shell("timeout 60 xdotool search --sync --name '^" + pattern + "$' 2>/dev/null");
+    size_t end = out.find('\n');
+    return end == std::string::npos ? out : out.substr(0, end);
+}
+
+class Program {
+public:
+    explicit Program(const std::vector<std::string> &args, const std::string &folder = "")
+    {
+        std::vector<char *> argv;
+        std::string binary = ONDLE_BINARY;
+        argv.push_back(binary.data());
+        std::vector<std::string> copies = args;
+        for (std::string &a : copies)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (!folder.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        EXPECT_EQ(posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    }
+    ~Program()
+    {
+        if (!ended && pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (pidfd >= 0)
+            close(pidfd);
+    }
+    // Waits (a minute at most) for the program to end by itself; answers its exit status, or
+    // -1 when it is still running.
+    int WaitForExit()
+    {
+        pollfd p = {pidfd, POLLIN, 0};
+        if (pidfd < 0 || poll(&p, 1, 60000) != 1)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ended = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Whether the program is still running after the X server has seen everything sent so far.
+    bool Running()
+    {
+        pollfd p = {pidfd, POLLIN, 0};
+        return poll(&p, 1, 0) == 0;
+    }
+
+    pid_t pid = 0;
+    int pidfd = -1;
+    bool ended = false;
+};
+
+void Keys(const std::string &window, const std::string &keys)
+{
+    Shell("xdotool windowfocus --sync " + window + " key --delay 30 " + keys);
+}
+
+void Type(const std::string &window, const std::string &text)
+{
+    Shell("xdotool windowfocus --sync " + window + " type --delay 30 '" + text + "'");
+}
+
+// Waits (a minute at most) until a file of that name appears in the folder.
+bool WaitForFile(const std::string &folder, const std::string &name)
+{
+    int fd = inotify_init1(IN_CLOEXEC);
+    if (fd < 0)
+        return false;
+    inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    bool found = access((folder + "/" + name).c_str(), F_OK) == 0;
+    while (!found) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 60000) != 1)
+            break;
+        char events[4096];
+        if (read(fd, events, sizeof events) <= 0)
+            break;
+        found = access((folder + "/" + name).c_str(), F_OK) == 0;
+    }
+    close(fd);
+    return found;
+}
+
+// Whether a window with exactly that title shows up within a few seconds.
+bool ShowsSoon(const std::string &title)
+{
+    std::string pattern;
+    for (char c : title) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    int status = 0;
+    Shell("timeout 5 xdotool search --sync --name '^" + pattern + "$' >/dev/null 2>&1", &status);
+    return status == 0;
+}
+
+class OndleOnX : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X server";
+        path = folder.Write("hello.txt", "abc\n");
+        typed = setxattr(path.c_str(), "user.mime_type", "text/x-source-code", 18, 0) == 0;
+    }
+
+    // Starts ondle on the file, types "xyz" in front of its text and saves with Alt+S.
+    std::string StartTypeAndSave(Program &program)
+    {
+        std::string window = FindWindow("ONDLE 1  -hello.txt");
+        EXPECT_FALSE(window.empty()) << "no window for the file";
+        Type(window, "xyz");
+        EXPECT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty()) << "typing did not mark it";
+        Keys(window, "alt+s");
+        EXPECT_FALSE(FindWindow("ONDLE 1  -hello.txt").empty()) << "saving did not clear it";
+        EXPECT_TRUE(program.Running());
+        return window;
+    }
+
+    TempFolder folder;
+    std::string path;
+    bool typed = false;
+};
+
+TEST_F(OndleOnX, TypedTextIsSavedWithItsTypeAndDontSaveDropsTheRest)
+{
+    Program program({path});
+    std::string window = StartTypeAndSave(program);
+    EXPECT_EQ(TempFolder::Read(path), "xyzabc\n");
+    if (typed) {
+        char type[64] = {};
+        ssize_t n = getxattr(path.c_str(), "user.mime_type", type, sizeof type - 1);
+        EXPECT_EQ(std::string(type, n > 0 ? static_cast<size_t>(n) : 0), "text/x-source-code");
+    }
+    // Unsaved text, then the last window closes: the program asks before it ends.
+    Type(window, "q");
+    ASSERT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty());
+    Keys(window, "alt+w");
+    std::string alert = FindWindow("Quitting Alert");
+    ASSERT_FALSE(alert.empty()) << "no quitting alert";
+    Keys(alert, "alt+d");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    EXPECT_EQ(TempFolder::Read(path), "xyzabc\n");
+}
+
+TEST_F(OndleOnX, SaveInTheQuittingAlertSavesAndKeepsRunningCancelKeepsTheText)
+{
+    Program program({path});
+    std::string window = StartTypeAndSave(program);
+    Type(window, "q");
+    ASSERT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty());
+
+    // Cancel: nothing is saved, and the document is shown again in a new window.
+    Keys(window, "alt+w");
+    std::string alert = FindWindow("Quitting Alert");
+    ASSERT_FALSE(alert.empty());
+    Keys(alert, "Escape");
+    std::string second = FindWindow("ONDLE 2  +hello.txt");
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(program.Running());
+    EXPECT_EQ(TempFolder::Read(path), "xyzabc\n");
+
+    // Save: the file is written and the program goes on.
+    Keys(second, "alt+w");
+    alert = FindWindow("Quitting Alert");
+    ASSERT_FALSE(alert.empty());
+    Keys(alert, "Return");
+    std::string third = FindWindow("ONDLE 3  -hello.txt");
+    ASSERT_FALSE(third.empty()) << "the saved document is not shown clean";
+    EXPECT_EQ(TempFolder::Read(path), "xyzqabc\n");
+    EXPECT_TRUE(program.Running());
+
+    // Nothing unsaved: closing the last window ends the program without a question.
+    Keys(third, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(OndleOnX, HelpVersionAndUnknownOptionsAnswerWithoutAWindow)
+{
+    int status = 0;
+    std::string help = Shell(std::string(ONDLE_BINARY) + " --help", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(help.find("Usage: ondle"), std::string::npos);
+    std::string version = Shell(std::string(ONDLE_BINARY) + " --version", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(version.rfind("ondle ", 0), 0u);
+    std::string error = Shell(std::string(ONDLE_BINARY) + " --bogus 2>&1", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(error.find("unknown option '--bogus'"), std::string::npos);
+}
+
+TEST_F(OndleOnX, DroppedFileIsShownInTheWindow)
+{
+    std::string other = folder.Write("other.txt", "dropped\n");
+    Program program({path});
+    std::string window = FindWindow("ONDLE 1  -hello.txt");
+    ASSERT_FALSE(window.empty());
+    Shell("xdotool mousemove --window " + window + " 200 150");
+    EXPECT_EQ(kit_private::testing::x11_drop_files(std::stoul(window), 200, 150, {other}), B_OK);
+    EXPECT_FALSE(FindWindow("ONDLE 1  -other.txt").empty()) << "the dropped file is not shown";
+    Keys(window, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(OndleOnX, MakeThenNextErrorReachesTheLineOfTheError)
+{
+    // foo.c fails on its line 3; the run leaves a mark when it is over.
+    folder.Write("foo.c", "int ok;\n\nint broken = ;\n");
+    folder.Write("Makefile",
+                 "all:\n"
+                 "\t@cc -c foo.c -o foo.o 2>&1 || true\n"
+                 "\t@touch made.mark\n");
+    std::string bar = folder.Write("bar.c", "int fine;\n");
+    Program program({bar}, folder.Path());
+    std::string window = FindWindow("ONDLE 1  -bar.c");
+    ASSERT_FALSE(window.empty());
+    Keys(window, "alt+m");
+    ASSERT_TRUE(WaitForFile(folder.Path(), "made.mark"));
+    // The compiler's lines may still be on their way into the shell document: a Next Error
+    // that finds nothing yet starts from the top the next time.
+    bool opened = false;
+    for (int i = 0; i < 10 && !opened; i++) {
+        Keys(window, "F4");
+        opened = ShowsSoon("ONDLE 1  -foo.c");
+    }
+    ASSERT_TRUE(opened) << "Next Error did not open foo.c";
+    // The cursor stands at the start of line 3: what is typed lands there.
+    Type(window, "Z");
+    ASSERT_FALSE(FindWindow("ONDLE 1  +foo.c").empty());
+    Keys(window, "alt+s");
+    ASSERT_FALSE(FindWindow("ONDLE 1  -foo.c").empty());
+    EXPECT_EQ(TempFolder::Read(folder.Path() + "/foo.c"), "int ok;\n\nZint broken = ;\n");
+    Keys(window, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(OndleOnX, EndingLeavesNoCommandRunning)
+{
+    // A shell command that would run for minutes is running when the program ends. (The
+    // bracket in the patterns keeps pgrep's own shell from matching them.)
+    folder.Write("Makefile", "all:\n\t@touch started.mark; sleep 297.25\n");
+    Program program({path}, folder.Path());
+    std::string window = FindWindow("ONDLE 1  -hello.txt");
+    ASSERT_FALSE(window.empty());
+    Keys(window, "alt+m");
+    ASSERT_TRUE(WaitForFile(folder.Path(), "started.mark"));
+    int status = 0;
+    Shell("pgrep -f 'sleep 29[7][.]25' >/dev/null", &status);
+    ASSERT_EQ(status, 0) << "the command did not start";
+    Keys(window, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+    Shell("pgrep -f 'sleep 29[7][.]25' >/dev/null", &status);
+    EXPECT_NE(status, 0) << "the command outlived the program";
+}
+
+}  // namespace
