@@ -116,8 +116,10 @@ OndleWindow::OndleWindow(BRect frame, Buff *newDoc)
     editView->MakeFocus(true);
 
     snprintf(name, sizeof name, "#%d Renderer", (int)number);
+    // The thread waits, suspended, until the window is first shown: a pass uses the whole
+    // window, which is not complete before its constructors (a subclass's too) have run.
     drawThread = spawn_thread(MyDraw, name, B_DISPLAY_PRIORITY, editView);
-    if (drawThread < 0 || resume_thread(drawThread) != B_OK)
+    if (drawThread < 0)
         drawThread = 0;
 
     SetPulseRate(500000);
@@ -130,6 +132,16 @@ OndleWindow::~OndleWindow()
     if (hBar != nullptr && hBar->Window() == nullptr && hBar->Parent() == nullptr)
         delete hBar;
     hBar = nullptr;
+}
+
+void OndleWindow::Show()
+{
+    if (!drawResumed && drawThread > 0) {
+        drawResumed = true;
+        if (resume_thread(drawThread) != B_OK)
+            drawThread = 0;
+    }
+    BWindow::Show();
 }
 
 void OndleWindow::Quit()
@@ -186,6 +198,8 @@ void OndleWindow::StopDrawing()
     }
     if (drawThread <= 0)
         return;
+    // A thread never resumed would never see its port go: waiting for it lets it run and end.
+    drawResumed = true;
     // A pass that waits for this window's lock (held by the caller, or by the loop that is
     // ending) probes the port between tries and gives up once it is gone, so the wait ends.
     status_t result;

@@ -48,6 +48,8 @@ public:
     // Ends the drawing thread first (it may be waiting for this window's lock inside a pass),
     // then quits as any window.
     void Quit() override;
+    // Shows the window; the first time, the drawing thread starts its work.
+    void Show() override;
     void MessageReceived(BMessage *message) override;
     // Posts MSG_WINDOW_CLOSED with "OWin" to the application and answers false.
     bool QuitRequested() override;
@@ -137,6 +139,7 @@ private:
     // once, from Quit or the destructor, whichever comes first.
     void Retire();
     bool retired = false;
+    bool drawResumed = false;
     // The status bar's field that has the focus, or null.
     STextView *FocusedField();
     void Status(const char *text);
