@@ -193,11 +193,18 @@ TEST_F(AppMake, NextErrorOpensTheFileAtItsLineThenRunsOutAndWraps)
     ASSERT_NE(shell, nullptr);
     WaitForShell(shell);
     ASSERT_NE(Text(shell).find("foo.c:3:"), std::string::npos) << Text(shell);
+    // The run's last word goes to the window once the document is done with it: let it arrive
+    // before Next Error writes its own text there.
+    for (int i = 0; i < 1000 && Status().find("Execution Complete.") == std::string::npos; i++) {
+    }
+    ASSERT_NE(Status().find("Execution Complete."), std::string::npos);
 
     Command(CMD_NEXT_ERROR);
     Buff *foo = Shown();
     ASSERT_STREQ(foo->name, "foo.c");
     EXPECT_EQ(CursorLine(foo), 3);
+    // The compiler's own words, after the line number, are the status text.
+    EXPECT_NE(Status().find("expected"), std::string::npos) << Status();
     char title[64];
     snprintf(title, sizeof title, "ONDLE %d  -foo.c", win->number);
     win->Lock();

@@ -15,7 +15,9 @@
 #include "document/UBuffer.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
+#include "kit/interface/FilePanel.h"
 #include "kit/interface/TextView.h"
+#include "kit/app/MessageQueue.h"
 #include "kit/server/DisplayServer.h"
 #include "kit/storage/Entry.h"
 #include "messages/Messages.h"
@@ -720,6 +722,88 @@ TEST_F(AppWindows, DiscardingTheOnlyDocumentReplacesItInEveryWindow)
     EXPECT_EQ(strncmp(now->name, "Untitled ", 9), 0);
     EXPECT_EQ(Shows(Win(1)), now);
     EXPECT_EQ(Title(first), WindowTitle(first->number, '!', now->name));
+}
+
+TEST_F(AppWindows, TransmitSkipsTheSenderOtherDocumentsAndWindowsAlreadyAsked)
+{
+    std::string a = folder.Write("a.txt", "a");
+    std::string b = folder.Write("b.txt", "b");
+    Start({a});
+    Buff *docA = Shows(Win(0));
+    Buff *docB = Open(b);
+    harness->Run([&] {
+        App()->OpenWin(App()->winframe, docA);
+        App()->OpenWin(App()->winframe, docB);
+    });
+    ASSERT_EQ(Windows(), 3);
+    OndleWindow *w[3] = {Win(0), Win(1), Win(2)};
+    for (OndleWindow *win : w) {
+        BMessage clear(MSG_STATUS_TEXT);
+        clear.AddString(FIELD_TEXT, "-");
+        win->PostMessage(&clear);
+    }
+    struct Case {
+        const char *what;
+        OndleWindow *owin;
+        Buff *buff;
+        bool reaches[3];
+    } cases[] = {
+        {"to every window", nullptr, nullptr, {true, true, true}},
+        {"not to the sender", w[1], nullptr, {true, false, true}},
+        {"only to windows on that document", nullptr, docA, {true, true, false}},
+        {"both at once", w[0], docA, {false, true, false}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (OndleWindow *win : w) {
+            BMessage clear(MSG_STATUS_TEXT);
+            clear.AddString(FIELD_TEXT, "-");
+            win->PostMessage(&clear);
+            harness->WindowSync(win);
+        }
+        harness->Run([&] {
+            BMessage request;
+            request.AddInt32(FIELD_TYPE, static_cast<int32>(MSG_SYSTEM_FONTS_CHANGED));
+            if (c.buff != nullptr)
+                request.AddPointer(FIELD_BUFF, c.buff);
+            if (c.owin != nullptr)
+                request.AddPointer(FIELD_OWIN, c.owin);
+            App()->Transmit(&request);
+        });
+        for (int i = 0; i < 3; i++)
+            EXPECT_EQ(Status(w[i]), c.reaches[i] ? "System Fonts Changed" : "-") << "window " << i;
+    }
+    // A window whose queue already holds two of that code gets no third.
+    w[0]->Lock();
+    w[0]->PostMessage(MSG_SYSTEM_FONTS_CHANGED);
+    w[0]->PostMessage(MSG_SYSTEM_FONTS_CHANGED);
+    harness->Run([&] {
+        BMessage request;
+        request.AddInt32(FIELD_TYPE, static_cast<int32>(MSG_SYSTEM_FONTS_CHANGED));
+        App()->Transmit(&request);
+    });
+    int32 queued = 0;
+    for (int32 i = 0; BMessage *m = w[0]->MessageQueue()->FindMessage(i); i++)
+        queued += m->what == MSG_SYSTEM_FONTS_CHANGED;
+    w[0]->Unlock();
+    EXPECT_EQ(queued, 2);
+}
+
+TEST_F(AppWindows, OpenPanelIsMadeOnceAndShown)
+{
+    Start({folder.Write("p.txt", "p")});
+    OndleWindow *win = Win(0);
+    Command(win, CMD_OPEN_PANEL);
+    BFilePanel *first = nullptr;
+    harness->Run([&] { first = App()->openpanel; });
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->IsShowing());
+    EXPECT_EQ(first->PanelMode(), B_OPEN_PANEL);
+    first->Hide();
+    Command(win, CMD_OPEN_PANEL);
+    harness->Run([&] { EXPECT_EQ(App()->openpanel, first); });
+    EXPECT_TRUE(first->IsShowing());
+    first->Hide();
 }
 
 }  // namespace
