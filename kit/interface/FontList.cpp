@@ -258,9 +258,11 @@ bool update_font_families(bool)
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig (2.14) loses a few small blocks while parsing its configuration in FcInit; they are
-// not ours to free. LeakSanitizer asks for this list when it starts.
+// not ours to free. So does D-Bus (1.14), which SDL's x11 video driver starts for the desktop's
+// input methods. LeakSanitizer asks for this list when it starts.
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\n"
+           "leak:libdbus-1.so\n";
 }
 #endif

@@ -19,6 +19,7 @@
 #include "kit/app/Clipboard.h"
 #include "kit/app/Message.h"
 #include "kit/interface/Window.h"
+#include "kit/kernel/OS.h"
 #include "kit/server/ServerTesting.h"
 #include "kit/server/X11Selection.h"
 #include "tests/support/window/RecordingView.h"
@@ -321,7 +322,14 @@ TEST_P(ClipboardOnX, AnotherClientsTextIsPasted)
     unlink(path);
     ASSERT_EQ(status, 0);
     BClipboard clipboard(c.clipboard);
-    std::string got = paste(&clipboard);
+    // xclip's own process takes the selection over a moment after the command returns; until it
+    // has, the old owner answers. Another program's timing can only be polled.
+    std::string got;
+    for (bigtime_t end = system_time() + 20000000; system_time() < end; snooze(20000)) {
+        got = paste(&clipboard);
+        if (got.size() == text.size())
+            break;
+    }
     EXPECT_EQ(got.size(), text.size());
     EXPECT_TRUE(got == text);
     // Taking it back ends xclip's ownership; a new commit answers again from here.

@@ -158,10 +158,10 @@ const bool sDisplayChosen = (test_window::use_test_display(), true);
 // Cairo keeps small pools of its own objects (drawing contexts, among others) that it hands from
 // thread to thread with atomic operations inside the library. The library is not instrumented, so
 // ThreadSanitizer cannot see those hand-overs and reports the reuse of a pooled object by another
-// window's thread as a race. Reports from inside cairo are therefore left out; races in our own
-// code around cairo calls are still reported from our frames.
+// window's thread as a race. Races whose access lies inside cairo (or pixman, which it draws with)
+// are therefore left out; everything else, locks included, is still checked.
 extern "C" const char *__tsan_default_suppressions()
 {
-    return "called_from_lib:libcairo.so.2\n"
-           "called_from_lib:libpixman-1.so.0\n";
+    return "race:libcairo.so.2\n"
+           "race:libpixman-1.so.0\n";
 }
