@@ -8,9 +8,11 @@
 // Threads and locks. Every handler runs in the window's thread with the window locked. The
 // drawing thread ("#%d Renderer", priority 15) blocks on the drawing port ("#%d DrawPort",
 // capacity 32) and draws under the window's lock, then the document's. Messages to the document
-// and to the application are always posted, never sent and waited for. The window never waits
-// for a document's lock without bound: a command that needs it and cannot have it soon is put
-// back on the window's own queue, so the window keeps draining its queue meanwhile.
+// and to the application are always posted, never sent and waited for. The commands that
+// change the view's record or the document's encoding (cursor, direction, view mode, encoding)
+// wait only briefly for the document's lock: when it cannot be had soon the command goes back on
+// the window's own queue, so the window keeps draining its queue meanwhile. Opening a menu reads
+// the document's state under the same short wait.
 //
 // Ownership. The window owns its views (through the view tree), its menus, the port and the
 // drawing thread; it never owns the document or the application. The destructor deletes the port

@@ -296,28 +296,27 @@ bool OndleWindow::ViewCommand(BMessage *message)
         return true;
 
     case CMD_DIRECTION:
-        if (!hasOption)
+        if (!hasOption || !LockDocOrRetry())
             return true;
         editView->stats->dir = option;
         ChangeBuff(doc);
+        doc->Unlock();
         return true;
 
     case CMD_VIEW_AS:
     case CMD_ENCODING:
-        if (!hasOption)
+        if (!hasOption || !LockDocOrRetry())
             return true;
         if (message->what == CMD_VIEW_AS) {
             const int32 mode = Clamp(option, VIEW_HEX_DUMP, VIEW_HTML);
             editView->stats->view = mode;
             editView->renderer->mode = mode;
         } else {
-            if (!LockDocOrRetry())
-                return true;
             doc->encoding = Clamp(option, 0, 2);
-            doc->Unlock();
         }
         editView->FrameResized(0, 0);
         ChangeBuff(doc);
+        doc->Unlock();
         editView->Invalidate();
         return true;
     }

@@ -173,6 +173,16 @@ TEST_F(Menus, MimeTypeEntryLabels)
         EXPECT_EQ(Marked(win->mimeMenu), c.marked);
         win->Unlock();
     }
+    // A label is cut at 127 bytes.
+    doc->Lock();
+    memset(doc->mime, 'x', 200);
+    doc->mime[200] = '\0';
+    doc->Unlock();
+    Open();
+    win->Lock();
+    EXPECT_EQ(strlen(win->mimeItem->Label()), 127u);
+    EXPECT_EQ(std::string(win->mimeItem->Label()).substr(0, 5), "\u2018xx");
+    win->Unlock();
 }
 
 TEST_F(Menus, ToggleMarks)
