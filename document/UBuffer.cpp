@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "messages/Codes.h"
 #include "store/NTree.h"
 #include "store/zr_list.h"
 
@@ -35,7 +36,7 @@ Buff::Buff()
       alone(1),
       lost(0),
       root(nullptr),
-      encoding(0),
+      encoding(ENCODING_HEX),
       xfer(nullptr),
       panel(nullptr),
       cmdline(nullptr),

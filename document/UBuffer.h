@@ -65,6 +65,17 @@ struct UndoOp {
     int32 kind;
 };
 
+// Widens the changed range lo .. hi to take in position p; a negative p (no place) changes nothing.
+inline void WidenRange(int32 &lo, int32 &hi, int32 p)
+{
+    if (p < 0)
+        return;
+    if (p < lo)
+        lo = p;
+    if (p > hi)
+        hi = p;
+}
+
 class Buff : public BLooper {
 public:
     // Indexes of the place table (a place's kind is its index).
@@ -110,8 +121,8 @@ public:
     void MoveTo(int32 i, int32 p);
     // Moves place i by d bytes; "strange, no cursor\n" when it does not exist.
     void MoveFlat(int32 i, int32 d);
-    // Moves place i by a column step (-65536 line start, 65536 line end) and a line count
-    // (positive downwards); in a Hex Dump window by rows of 8 bytes.
+    // Moves place i by a column step (STEP_LINE_START and STEP_LINE_END go to the line's start
+    // and end) and a line count (positive downwards); in a Hex Dump window by rows of 8 bytes.
     void MoveBy(int32 i, int32 step, int32 lines);
 
     // ---- editing (UBufferEdit.cpp) -------------------------------------------------------
@@ -178,7 +189,7 @@ public:
     // file cannot be read, keeps text and history, beeps and alerts. Returns 1 when reverted.
     int32 Revert(BLooper *win);
 
-    // ---- fields (in the documented order) ---------------------------------------------------
+    // ---- fields: file identity and names, text, transfer buffer, shell run, history, places --
     char mime[256];        // MIME type of the file; empty when none was read
     char mark;             // status mark shown before the name (set by the application)
     char shortname[19];    // short display name
@@ -268,15 +279,7 @@ private:
         int32 step = 0, lines = 0; // pending cursor movement
         const char *text = nullptr;  // "Text", until consumed
         BLooper *win = nullptr;      // "OWin"
-        void Widen(int32 p)
-        {
-            if (p < 0)
-                return;
-            if (p < lo)
-                lo = p;
-            if (p > hi)
-                hi = p;
-        }
+        void Widen(int32 p) { WidenRange(lo, hi, p); }
     };
     // A place used only inside one command, to insert at a position where no place stands.
     static constexpr int32 kScratchPlace = 130;

@@ -1,9 +1,11 @@
 // Buff: the editing primitives and the modified state.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "messages/Codes.h"
 #include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Application.h"
@@ -18,22 +20,13 @@ namespace {
 // so no leaf ever takes more than 64 bytes before the tree splits it.
 const int32 kChunk = 64;
 
-inline int32 Clamp(int32 p, int32 lo, int32 hi)
-{
-    if (p > hi)
-        p = hi;
-    if (p < lo)
-        p = lo;
-    return p;
-}
-
 }  // namespace
 
 int32 Buff::AddChar(int32 i, const char *text, int32 n, int32 direction)
 {
     if (n <= 0 || text == nullptr)
         return 0;
-    int32 p = Clamp(Pos(i), 1, Size() - 1);
+    int32 p = std::clamp(Pos(i), 1, Size() - 1);
     MoveTo(i, p);
     PushDelete(p, p + n);
     int32 r = AddCharReal(i, text, n);
@@ -41,13 +34,13 @@ int32 Buff::AddChar(int32 i, const char *text, int32 n, int32 direction)
         return r;
     MoveFlat(i, -r);
     switch (direction) {
-    case 1:
+    case DIR_DOWN:
         MoveBy(i, 0, 1);
         break;
-    case 2:
+    case DIR_UP:
         MoveBy(i, 0, -1);
         break;
-    case 3:
+    case DIR_LEFT:
         MoveBy(i, -1, 0);
         break;
     default:
@@ -83,8 +76,8 @@ int32 Buff::Remove(int32 a, int32 b)
     if (a >= b)
         return 0;
     int32 size = Size();
-    a = Clamp(a, 1, size - 1);
-    b = Clamp(b, 1, size - 1);
+    a = std::clamp(a, 1, size - 1);
+    b = std::clamp(b, 1, size - 1);
     if (a >= b)
         return 0;
     now++;
@@ -132,16 +125,16 @@ void Buff::MyDelChar(int32 i, int32 step, int32 direction)
         a = Pos(i);
     }
     int32 size = Size();
-    a = Clamp(a, 1, size - 1);
-    b = Clamp(b, 1, size - 1);
+    a = std::clamp(a, 1, size - 1);
+    b = std::clamp(b, 1, size - 1);
     if (Remove(a, b) == 0)
         return;
     now++;
     // One column to the right after a backspace, none after a forward delete.
     int32 h = (step < 1 ? 1 - step : step - 1) / 2;
-    if (direction == 1)
+    if (direction == DIR_DOWN)
         MoveBy(i, h, 1);
-    else if (direction == 2)
+    else if (direction == DIR_UP)
         MoveBy(i, h, -1);
     Change(1);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "messages/Codes.h"
 #include "messages/Messages.h"
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
@@ -175,7 +176,7 @@ int32 Buff::WriteText(BFile *file, status_t *error)
     // Only the user's bytes are written, never the sentinels.
     int32 pos = 1;
     int32 end = Size() - 1;
-    if (encoding != 1 && encoding != 2) {
+    if (encoding != ENCODING_UNIX && encoding != ENCODING_DOS) {
         while (pos < end) {
             int32 n = end - pos < xfersize ? end - pos : xfersize;
             Fetch(xfer, n, pos);
@@ -196,8 +197,8 @@ int32 Buff::WriteText(BFile *file, status_t *error)
     // Runs without a line break are copied whole.
     int32 half = xfersize / 2;
     char *in = xfer + half;
-    const char *lineEnd = encoding == 2 ? "\r\n" : "\n";
-    int32 lineEndSize = encoding == 2 ? 2 : 1;
+    const char *lineEnd = encoding == ENCODING_DOS ? "\r\n" : "\n";
+    int32 lineEndSize = encoding == ENCODING_DOS ? 2 : 1;
     char prev = 0;
     while (pos < end) {
         int32 n = end - pos < half ? end - pos : half;

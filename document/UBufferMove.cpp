@@ -1,10 +1,12 @@
 // Buff: the place table and cursor movement (text columns and hex rows).
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <climits>
 
 #include "document/UBuffer.h"
+#include "messages/Codes.h"
 #include "store/NTree.h"
 
 namespace {
@@ -15,15 +17,6 @@ bool KeepsStamp(int32 i)
 {
     return i == 128 || i == 140 || i == 144 || i == 148 || i == 152 || i == 156 ||
            (i >= 160 && i <= 255);
-}
-
-inline int32 Clamp(int32 p, int32 lo, int32 hi)
-{
-    if (p > hi)
-        p = hi;
-    if (p < lo)
-        p = lo;
-    return p;
 }
 
 // ---- long lines ---------------------------------------------------------------------------
@@ -163,7 +156,7 @@ void Buff::MoveTo(int32 i, int32 p)
             place[i] = nullptr;
         }
     } else {
-        p = Clamp(p, 1, Size() - 1);
+        p = std::clamp(p, 1, Size() - 1);
         if (place[i] == nullptr)
             place[i] = new nplace(i);
         // A place already at p stays attached where it is: the same leaf and offset.
@@ -181,7 +174,7 @@ void Buff::MoveFlat(int32 i, int32 d)
         return;
     }
     // Clamped here: a move that lands on -1 must not delete the place.
-    MoveTo(i, Clamp(Pos(i) + d, 1, Size() - 1));
+    MoveTo(i, std::clamp(Pos(i) + d, 1, Size() - 1));
 }
 
 void Buff::MoveBy(int32 i, int32 step, int32 lines)
@@ -190,19 +183,19 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
         printf("strange, no cursor\n");
         return;
     }
-    int32 p = Clamp(Pos(i), 1, Size() - 1);
+    int32 p = std::clamp(Pos(i), 1, Size() - 1);
 
-    if (curstats != nullptr && curstats->view == 0) {
+    if (curstats != nullptr && curstats->view == VIEW_HEX_DUMP) {
         // Hex Dump: rows of 8 bytes starting at 1, 9, 17, ...
-        if (step == -65536) {
+        if (step == STEP_LINE_START) {
             p = ((p - 1) & ~7);
             step = 1;
-        } else if (step == 65536) {
+        } else if (step == STEP_LINE_END) {
             p = ((p - 1) | 7);
             step = 1;
         }
         p += step + 8 * lines;
-        MoveTo(i, Clamp(p, 1, Size() - 1));
+        MoveTo(i, std::clamp(p, 1, Size() - 1));
         return;
     }
 
@@ -258,9 +251,9 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
     if (n > kLineBytes) {
         // A long target line: measured only as far as the step needs.
         Stop stop;
-        if (step == 65536) {
+        if (step == STEP_LINE_END) {
             stop = {epos, 0};  // just after the last character: the line's break
-        } else if (step == -65536) {
+        } else if (step == STEP_LINE_START) {
             const bool first = before <= kLineBytes ? c == 1 : NoColumns(*this, home + 1, p);
             stop = Seek(*this, spos, epos, first ? 1 + LeadingWhite(*this, spos + 1, epos) : 1);
         } else if (step > 0 && lines == 0) {
@@ -304,7 +297,7 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
         p = stop.at;
         if ((stop.left == -2 || stop.left == -1) && step == 1)
             p++;
-        MoveTo(i, Clamp(p, 1, Size() - 1));
+        MoveTo(i, std::clamp(p, 1, Size() - 1));
         return;
     }
 
@@ -322,26 +315,26 @@ void Buff::MoveBy(int32 i, int32 step, int32 lines)
     if (before > kLineBytes) {
         if (step == 0)
             c = column(w - 1 < 1 ? 1 : w - 1);
-        else if (step != -65536 && step != 65536)
+        else if (step != STEP_LINE_START && step != STEP_LINE_END)
             c = column(step < w + 2 ? w + 2 - step : 1);
-        else if (step == -65536)
+        else if (step == STEP_LINE_START)
             c = NoColumns(*this, home + 1, p) ? 1 : 2;
     }
 
     int32 t;
-    if (step == -65536)
+    if (step == STEP_LINE_START)
         t = (c == 1) ? 1 + CountWhite(buf + 1, n - 1) : 1;
-    else if (step == 65536)
+    else if (step == STEP_LINE_END)
         t = w - 1;
     else if (step != 0)
         t = c + step;
     else
-        t = Clamp(c, 1, w - 1 < 1 ? 1 : w - 1);
+        t = std::clamp(c, 1, w - 1 < 1 ? 1 : w - 1);
 
     int32 budget = t + 1;
     int32 g = WidthUTF(buf, budget, m);
     p = spos + g - 1;
     if ((budget == -2 || budget == -1) && step == 1)
         p++;
-    MoveTo(i, Clamp(p, 1, Size() - 1));
+    MoveTo(i, std::clamp(p, 1, Size() - 1));
 }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "messages/Codes.h"
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
@@ -45,8 +46,8 @@ bool Buff::RunCommand(BMessage *message, DispatchState &st, int32 dir)
     case MSG_CHAR_RIGHT: st.step = 1; break;
     case MSG_PAGE_UP: st.lines = curstats != nullptr ? -curstats->page : 0; break;
     case MSG_PAGE_DOWN: st.lines = curstats != nullptr ? curstats->page : 0; break;
-    case MSG_LINE_START: st.step = -65536; break;
-    case MSG_LINE_END: st.step = 65536; break;
+    case MSG_LINE_START: st.step = STEP_LINE_START; break;
+    case MSG_LINE_END: st.step = STEP_LINE_END; break;
 
     case MSG_PLACE: {
         int32 where = 0;

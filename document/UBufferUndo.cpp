@@ -27,16 +27,6 @@ namespace {
 // Marker that begins an undo step, a revert and a save under a new name.
 const int32 kStepLevel = 20;
 
-inline void Widen(int32 &lo, int32 &hi, int32 p)
-{
-    if (p < 0)
-        return;
-    if (p < lo)
-        lo = p;
-    if (p > hi)
-        hi = p;
-}
-
 // Whether the history holds the same text at index a as at index b: they are equal, or only
 // markers lie between them.
 bool SameText(const CList *history, int32 a, int32 b)
@@ -128,15 +118,15 @@ bool Buff::Apply(UndoOp *op, int32 c, int32 &lo, int32 &hi)
     if (op->kind == 0) {
         int32 removed = Remove(op->pos, op->size);
         MoveTo(c, op->pos);
-        Widen(lo, hi, op->pos);
-        Widen(lo, hi, op->size);
+        WidenRange(lo, hi, op->pos);
+        WidenRange(lo, hi, op->size);
         return removed > 0;
     }
     if (op->kind == 1) {
         MoveTo(c, op->pos);
         int32 added = AddChar(c, op->data, op->size, 0);
-        Widen(lo, hi, op->pos);
-        Widen(lo, hi, op->pos + op->size);
+        WidenRange(lo, hi, op->pos);
+        WidenRange(lo, hi, op->pos + op->size);
         return added > 0;
     }
     return false;

@@ -3,6 +3,8 @@
 // Readers read item 0, except that every item of "refs" is read. A missing field leaves the
 // reader's default in place.
 
+#include "kit/support/SupportDefs.h"
+
 // pointer: the OndleWindow the command came from or is meant for.
 inline constexpr const char *FIELD_OWIN = "OWin";
 // pointer: a document (Buff). Document-list items store it as B_POINTER_TYPE data. A window that
