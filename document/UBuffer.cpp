@@ -53,8 +53,8 @@ Buff::Buff()
       stats(new CList(16)),
       cur(kCursor),
       curstats(nullptr),
-      disk(new CList(16)),
-      redo(new CList(16)),
+      disk(16),
+      redo(16),
       undoing(0)
 {
     mime[0] = 0;
@@ -70,7 +70,7 @@ Buff::Buff()
     top->Resize();
     root = top;
     MoveTo(kCursor, 1);
-    disk->Add(0, 0);  // a new document counts as holding its (empty) file's text
+    disk.Add(0, 0);  // a new document counts as holding its (empty) file's text
 }
 
 Buff::~Buff()
@@ -99,8 +99,6 @@ Buff::~Buff()
 
     FreeHistory(undo);
     delete undo;
-    delete redo;
-    delete disk;
     for (int32 i = 0; i < stats->count; i++)
         delete RecordAt(i);
     delete stats;

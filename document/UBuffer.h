@@ -34,6 +34,7 @@
 #include "kit/storage/EntryRef.h"
 #include "kit/support/SupportDefs.h"
 #include "store/Forward.h"
+#include "store/zr_list.h"
 
 class BFile;
 class BFilePanel;
@@ -341,10 +342,10 @@ private:
     // every undo or redo step that arrives back at the file's text (records are appended after
     // it that lead on from there). Empty when no index has it (a write in place failed part-way).
     // Undo and redo mark the document clean exactly when they arrive at one of them (AtDisk).
-    CList *disk;
+    CList disk;
     // Redo chain: for every undo step since the last edit, the undo position before it and the
     // range of history records it appended (three ints per step, newest last).
-    CList *redo;
+    CList redo;
     // Set while an undo or redo step runs, so that its records do not end the redo chain.
     int32 undoing;
 };

@@ -105,10 +105,10 @@ int32 Buff::LoadFrom(const std::function<ssize_t(char *, size_t)> &read)
     Change(0);
     recording = 1;
     FreeHistory(undo);
-    redo->Reset();
+    redo.Reset();
     undopos = 0;
-    disk->Reset();
-    disk->Add(0, 0);
+    disk.Reset();
+    disk.Add(0, 0);
     now = 0;
     Balance(&root);
 

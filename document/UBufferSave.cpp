@@ -262,7 +262,7 @@ int32 Buff::PutToEnt()
         result = SaveInPlace(path.c_str(), &error);
         // The file now holds part of the text: no state of the history matches it any more.
         if (result == kWriteFailed)
-            disk->Reset();
+            disk.Reset();
     }
     FreeBuff();
 

@@ -47,8 +47,8 @@ bool SameText(const CList *history, int32 a, int32 b)
 
 bool Buff::AtDisk(int32 b)
 {
-    for (int32 k = 0; k < disk->count; k++)
-        if (SameText(undo, b, disk->Item(k)))
+    for (int32 k = 0; k < disk.count; k++)
+        if (SameText(undo, b, disk.Item(k)))
             return true;
     return false;
 }
@@ -56,11 +56,11 @@ bool Buff::AtDisk(int32 b)
 void Buff::DiskHere(bool save)
 {
     if (save) {
-        disk->Reset();
-        disk->Add(undopos, disk->count);
+        disk.Reset();
+        disk.Add(undopos, disk.count);
     }
-    if (!(*disk <= undo->count))
-        disk->Add(undo->count, disk->count);
+    if (!(disk <= undo->count))
+        disk.Add(undo->count, disk.count);
 }
 
 void Buff::Push(UndoOp *op)
@@ -68,7 +68,7 @@ void Buff::Push(UndoOp *op)
     undo->Add(op, undo->count);
     undopos = undo->count;
     if (!undoing && op->kind != -1)
-        redo->Reset();
+        redo.Reset();
 }
 
 void Buff::PushMarker(int32 level)
@@ -172,9 +172,9 @@ void Buff::Undo(BLooper *w, int32 c, int32 &lo, int32 &hi, int32 step)
     undopos = b;
 
     if (applied) {
-        redo->Add(start, redo->count);
-        redo->Add(first, redo->count);
-        redo->Add(undo->count, redo->count);
+        redo.Add(start, redo.count);
+        redo.Add(first, redo.count);
+        redo.Add(undo->count, redo.count);
     }
     // Clean exactly when the text is back to the file's contents; an undo that changed the text
     // to anything else leaves the document modified, even right after a save.
@@ -188,17 +188,17 @@ void Buff::Undo(BLooper *w, int32 c, int32 &lo, int32 &hi, int32 step)
 
 void Buff::Redo(BLooper *w, int32 c, int32 &lo, int32 &hi)
 {
-    if (redo->count < 3) {
+    if (redo.count < 3) {
         beep();
         DoMsg(w, "Nothing To Redo", 0);
         return;
     }
-    int32 last = redo->Item(redo->count - 1);
-    int32 first = redo->Item(redo->count - 2);
-    int32 start = redo->Item(redo->count - 3);
-    redo->RemIndex(redo->count - 1);
-    redo->RemIndex(redo->count - 1);
-    redo->RemIndex(redo->count - 1);
+    int32 last = redo.Item(redo.count - 1);
+    int32 first = redo.Item(redo.count - 2);
+    int32 start = redo.Item(redo.count - 3);
+    redo.RemIndex(redo.count - 1);
+    redo.RemIndex(redo.count - 1);
+    redo.RemIndex(redo.count - 1);
 
     undoing = 1;
     PushMarker(kStepLevel);
