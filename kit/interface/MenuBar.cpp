@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "kit/app/Message.h"
 #include "kit/interface/InterfaceDefs.h"
@@ -261,6 +262,13 @@ void BMenuBar::MessageReceived(BMessage *message)
     case MENU_SCROLL_TICK:
         fTracker->ScrollTick();
         return;
+    case B_KEY_DOWN: {
+        // A key a popup got anyway (a window manager that gave it the keyboard).
+        const char *bytes = nullptr;
+        if (message->FindString("bytes", &bytes) == B_OK && bytes != nullptr)
+            KeyDown(bytes, (int32)strlen(bytes));
+        return;
+    }
     default:
         BMenu::MessageReceived(message);
     }
