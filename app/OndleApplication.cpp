@@ -53,7 +53,9 @@ OndleApplication::~OndleApplication()
     for (BMessage *message : fDeferred)
         delete message;
     fDeferred.clear();
-    delete openpanel;
+    // A panel still here had its window ended by the kit with the loop; deleting the panel
+    // would reach that window, so it is left to the end of the process.
+    openpanel = nullptr;
     delete wins;
     delete docs;
     delete fRegistry;
@@ -179,6 +181,9 @@ bool OndleApplication::SaveForQuit()
 
 void OndleApplication::CloseAll()
 {
+    // The open panel is a window too; it goes while the loop still runs.
+    delete openpanel;
+    openpanel = nullptr;
     while (wins->count > 0) {
         OndleWindow *win = WinAt(wins->count - 1);
         wins->RemIndex(wins->count - 1);
