@@ -78,9 +78,10 @@ Buff *OndleApplication::GetBuff(entry_ref *ref)
         if (same)
             return doc;
     }
-    // A folder opens read-only too on this system, but it is not a document.
+    // Only a plain file (or a link to one) is a document: a folder would open read-only too,
+    // and opening a named pipe or a device would wait for another program or never end.
     BEntry entry(ref, true);
-    if (entry.IsDirectory())
+    if (!entry.IsFile())
         return nullptr;
     BFile file(ref, B_READ_ONLY);
     if (file.InitCheck() != B_OK)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -142,6 +143,15 @@ TEST_F(DocumentList, MissingFolderAndUnreadablePathsGiveNoDocument)
     EXPECT_EQ(out, "Ondle:<sniff> Couldn't open '" + folder.Path() + "/nothing.c'\n");
 
     EXPECT_EQ(Open(folder.Path()), nullptr);
+    // A named pipe would block the opening for good; a link to a file is that file.
+    std::string pipe = folder.Path() + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(Open(pipe), nullptr);
+    std::string target = folder.Write("target.c", "t");
+    ASSERT_EQ(symlink(target.c_str(), (folder.Path() + "/link.c").c_str()), 0);
+    Buff *linked = Open(folder.Path() + "/link.c");
+    EXPECT_NE(linked, nullptr);
+    harness->Run([&] { harness->app->Discard(linked); });
     if (geteuid() != 0) {
         std::string locked = folder.Write("locked.c", "secret");
         chmod(locked.c_str(), 0);
