@@ -165,6 +165,7 @@ public:
     // Where the last pass spent its time, in microseconds: rendering into the surface, copying to
     // the view, and waiting for the screen (for benchmarks).
     struct PassTiming {
+        bigtime_t start = 0;  // system_time() when the pass had its locks
         bigtime_t render = 0;
         bigtime_t copy = 0;
         bigtime_t present = 0;

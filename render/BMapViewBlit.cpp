@@ -150,6 +150,8 @@ SMap *BMapView::PrepareBlit(BRect area, BRect &source)
     source = area.OffsetByCopy(-surface->area.left, -surface->area.top);
     surface->view->Sync();
     surface->stamp = stamp;
+    // In use: it ages again from now.
+    surface->age = 0;
     surface->Unlock();
     return surface;
 }

@@ -100,6 +100,8 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     if (stats->view == VIEW_HTML)
         drawMode = 2;
     Scribble(drawFlags, drawMode, drawFrom, drawTo, drawFollow);
+    if (afterPass)
+        afterPass();
     drawFrom = INT32_MAX;
     drawTo = 0;
     const int32 changed = drawFlags;
@@ -119,8 +121,6 @@ int32 BMapView::DrawStep(bigtime_t timeout)
         PostPort(PORT_SCROLL);
     prevTime = port_count(port) > 0 ? thisTime : 0;
     Owner()->Unlock();
-    if (afterPass)
-        afterPass();
     return 1;
 }
 
@@ -165,6 +165,7 @@ void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 fol
     Buff *d = doc;
     if (d != nullptr)
         d->Lock();
+    timing.start = system_time();
 
     if (to < from)
         to = from;
@@ -294,11 +295,14 @@ void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 fol
         }
     }
 
-    const bigtime_t synced = system_time();
-    Sync();
-    timing.present = system_time() - synced;
+    // The pixels go to the screen now; the wait for the screen to catch up is spent without the
+    // document's lock, so that its loop and its other views go on meanwhile.
+    Flush();
     passes++;
     if (d != nullptr)
         d->Unlock();
+    const bigtime_t synced = system_time();
+    Sync();
+    timing.present = system_time() - synced;
     Owner()->Unlock();
 }
