@@ -17,7 +17,7 @@
 #include "store/zr_list.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 
@@ -385,7 +385,7 @@ TEST(DocumentCore, MovingAMissingPlaceChangesNothing)
 TEST(DocumentCore, RegisteringWindowsHandsOutPairs)
 {
     DocPtr doc = NewDoc();
-    WindowStandIn a, b, c;
+    StandInWindow a, b, c;
     WinStats ra = {&a, 0, 10, 2, Buff::kCursor, -1, 0, 0};
     WinStats rb = {&b, 0, 10, 2, 148, -1, 0, 0};
     WinStats rc = {&c, 0, 10, 2, Buff::kCursor, -1, 0, 0};
@@ -413,10 +413,10 @@ TEST(DocumentCore, RegisteringWindowsHandsOutPairs)
 TEST(DocumentCore, EveryViewPairCanBeHandedOutOnce)
 {
     DocPtr doc = NewDoc();
-    std::vector<std::unique_ptr<WindowStandIn>> windows;
+    std::vector<std::unique_ptr<StandInWindow>> windows;
     std::vector<int32> pairs;
     for (int i = 0; i < 49; i++) {
-        windows.push_back(std::make_unique<WindowStandIn>());
+        windows.push_back(std::make_unique<StandInWindow>());
         WinStats record = {windows.back().get(), 0, 10, 2, Buff::kCursor, -1, 0, 0};
         pairs.push_back(doc->Register(&record));
     }
@@ -448,7 +448,7 @@ TEST(DocumentCore, NotificationsTurnIntoRelayoutWhereTheShownLinesChange)
     DocPtr doc = DocWith("one\ntwo\nthree\nfour\n");
     port_id pa = create_port(8, "a");
     port_id pb = create_port(8, "b");
-    WindowStandIn a, b;
+    StandInWindow a, b;
     WinStats ra = {&a, 0, 10, 2, Buff::kCursor, pa, 0, 0};
     WinStats rb = {&b, 0, 10, 2, Buff::kCursor, pb, 0, 0};
     int32 pairA = doc->Register(&ra);
@@ -500,7 +500,7 @@ TEST(DocumentCore, AFullPortNeverBlocksTheDocument)
     // not wait for it, and what the port could not take arrives, in order, once it has room.
     DocPtr doc = DocWith("abcdefghijklmnop");
     port_id port = create_port(2, "full");
-    WindowStandIn w;
+    StandInWindow w;
     WinStats record = {&w, 0, 10, 2, Buff::kCursor, port, 0, 0};
     doc->Register(&record);
     ASSERT_EQ(write_port(port, 1, nullptr, 0), B_OK);
@@ -528,7 +528,7 @@ TEST(DocumentCore, NotificationsForAnUnreadPortAreMergedNotHoarded)
 {
     DocPtr doc = DocWith(std::string(3000, 'z'));
     port_id port = create_port(1, "unread");
-    WindowStandIn w;
+    StandInWindow w;
     WinStats record = {&w, 0, 10, 2, Buff::kCursor, port, 0, 0};
     doc->Register(&record);
     ASSERT_EQ(write_port(port, 1, nullptr, 0), B_OK);
@@ -569,7 +569,7 @@ TEST(DocumentCore, NotificationsForAnUnreadPortAreMergedNotHoarded)
 TEST(DocumentCore, DoFocAsksTheWindowToShowTheCursor)
 {
     DocPtr doc = DocWith("some text");
-    WindowStandIn w;
+    StandInWindow w;
     doc->MoveTo(Buff::kCursor, 6);
     doc->DoFoc(&w);
     doc->DoFoc(nullptr);
@@ -578,7 +578,7 @@ TEST(DocumentCore, DoFocAsksTheWindowToShowTheCursor)
     int32 pos = 0;
     EXPECT_EQ(message->FindInt32(FIELD_POS, &pos), B_OK);
     EXPECT_EQ(pos, 6);
-    EXPECT_EQ(w.CountOf(MSG_SCROLL_TO), 1);
+    EXPECT_EQ(w.Count(MSG_SCROLL_TO), 1);
 }
 
 TEST(DocumentCore, ChangeFlipsTheModifiedState)
@@ -624,7 +624,7 @@ TEST(DocumentCore, DestroyingADocumentFreesEverything)
     for (int32 i = 128; i < 160; i++)
         doc->MoveTo(i, i * 7);
     doc->MoveTo(Buff::kLoadPoint, 50);
-    WindowStandIn w;
+    StandInWindow w;
     WinStats record = {&w, 0, 10, 2, Buff::kCursor, -1, 0, 0};
     doc->Register(&record);
     doc->CheckBuff();

@@ -14,7 +14,7 @@
 #include "store/zr_list.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 

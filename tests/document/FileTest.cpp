@@ -17,7 +17,7 @@
 #include "store/zr_list.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 
@@ -280,7 +280,7 @@ TEST(Files, RevertReplacesTheTextAndKeepsTheCursor)
     for (const Case &c : cases) {
         TempDir dir;
         DocPtr doc = NewDoc();
-        WindowStandIn window;
+        StandInWindow window;
         Load(*doc, dir, "abcdefghij");
         Type(*doc, "typed ");
         WriteFile(dir.Path("file.txt"), c.onDisk);
@@ -290,7 +290,7 @@ TEST(Files, RevertReplacesTheTextAndKeepsTheCursor)
         EXPECT_EQ(doc->Pos(Buff::kCursor), c.cursorAfter) << c.name;
         EXPECT_EQ(doc->changed, 0) << c.name;
         EXPECT_EQ(doc->undo->count, 0) << c.name;
-        std::vector<std::string> texts = window.StatusTexts();
+        std::vector<std::string> texts = window.Statuses();
         ASSERT_EQ(texts.size(), 2u) << c.name;
         EXPECT_EQ(texts[0], "Reverting\xE2\x80\xA6");
         EXPECT_EQ(texts[1], "Reverted");
@@ -313,7 +313,7 @@ TEST(Files, RevertOfAFileThatCannotBeReadKeepsTheText)
     for (const Case &c : cases) {
         TempDir dir;
         DocPtr doc = NewDoc();
-        WindowStandIn window;
+        StandInWindow window;
         Load(*doc, dir, "on disk");
         strcpy(doc->shortname, "file.txt");
         Type(*doc, "precious ");

@@ -13,7 +13,7 @@
 #include "store/NTree.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 

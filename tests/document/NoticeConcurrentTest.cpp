@@ -18,7 +18,7 @@
 #include "kit/app/MessageQueue.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 

@@ -24,8 +24,9 @@
 
 #include "kit/interface/Alert.h"
 #include "support/DocTest.h"
+#include "tests/support/OtherUser.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 // The modes with which replacement files of saves (their names hold ".ondle-") are created. This
 // program's open() records them and then opens as the C library would.
@@ -250,26 +251,19 @@ TEST(Saving, AFolderThatRefusesNewFilesIsWrittenInPlace)
     }
     ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (getuid() == 0 && (setgid(group) != 0 || setuid(user) != 0))
-            _exit(10);
+    const int result = RunAsUser(user, group, [&] {
         if (access(folder.c_str(), W_OK) == 0)
-            _exit(11);  // the folder must refuse new files for this test to mean anything
+            return 11;  // the folder must refuse new files for this test to mean anything
         Buff *doc = new Buff();
         entry_ref ref = RefFor(path);
         if (doc->GetFromEnt(&ref) != 1)
-            _exit(12);
+            return 12;
         doc->AddChar(Buff::kCursor, "new ", 4, 0);
         int32 saved = doc->PutToEnt();
         delete doc;
-        _exit(saved == 1 ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return saved == 1 ? 0 : 13;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(path), "new old");
     chmod(folder.c_str(), 0755);
 }
@@ -346,18 +340,14 @@ TEST(Saving, AFileTheUserMayNotWriteIsLeftAlone)
     }
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (getuid() == 0 && (setgid(group) != 0 || setuid(user) != 0))
-            _exit(10);
+    const int result = RunAsUser(user, group, [&] {
         if (access(path.c_str(), W_OK) == 0 || access(dir.Path().c_str(), W_OK) != 0)
-            _exit(11);  // the file must refuse writing and the folder allow new files
+            return 11;  // the file must refuse writing and the folder allow new files
         Buff *doc = new Buff();
         strcpy(doc->shortname, "readonly.txt");
         entry_ref ref = RefFor(path);
         if (doc->GetFromEnt(&ref) != 1)
-            _exit(12);
+            return 12;
         doc->AddChar(Buff::kCursor, "new ", 4, 0);
         clear_recent_alerts();
         int32 saved = doc->PutToEnt();
@@ -366,12 +356,9 @@ TEST(Saving, AFileTheUserMayNotWriteIsLeftAlone)
                        alerts[0].text == "readonly.txt: Couldn't open file for writing";
         bool modified = doc->changed != 0;
         delete doc;
-        _exit(saved == 0 && alerted && modified ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return saved == 0 && alerted && modified ? 0 : 13;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(path), "old");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
@@ -400,24 +387,17 @@ TEST(Saving, AFileWhoseOwnerCannotBeKeptIsWrittenInPlace)
     ASSERT_EQ(chown(path.c_str(), 0, 65534), 0);        // root's file, writable by the group
     ASSERT_EQ(chmod(path.c_str(), 0664), 0);
 
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(10);
+    const int result = RunAsUser(65534, 65534, [&] {
         Buff *doc = new Buff();
         entry_ref ref = RefFor(path);
         if (doc->GetFromEnt(&ref) != 1)
-            _exit(12);
+            return 12;
         doc->AddChar(Buff::kCursor, "new ", 4, 0);
         int32 saved = doc->PutToEnt();
         delete doc;
-        _exit(saved == 1 ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return saved == 1 ? 0 : 13;
+    });
+    EXPECT_EQ(result, 0);
     EXPECT_EQ(ReadFile(path), "new old");
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);

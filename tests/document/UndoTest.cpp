@@ -11,7 +11,7 @@
 #include "store/zr_list.h"
 #include "support/DocTest.h"
 
-using namespace doctest;
+using namespace docfixture;
 
 namespace {
 
@@ -35,11 +35,11 @@ void RunSequence(const Sequence &sequence)
 {
     TempDir dir;
     DocPtr doc = NewDoc();
-    WindowStandIn window;
+    StandInWindow window;
     for (size_t i = 0; i < sequence.steps.size(); i++) {
         const Step &step = sequence.steps[i];
         int32 beeps = beep_count();
-        size_t statuses = window.StatusTexts().size();
+        size_t statuses = window.Statuses().size();
         switch (step.op) {
         case TYPE:
             Type(*doc, step.arg);
@@ -78,7 +78,7 @@ void RunSequence(const Sequence &sequence)
         EXPECT_EQ(Text(*doc), step.text) << where;
         EXPECT_EQ(doc->changed != 0, step.modified) << where;
         EXPECT_EQ(beep_count() != beeps, step.beeps) << where;
-        std::vector<std::string> texts = window.StatusTexts();
+        std::vector<std::string> texts = window.Statuses();
         if (step.status[0] != 0) {
             ASSERT_GT(texts.size(), statuses) << where;
             EXPECT_EQ(texts.back(), step.status) << where;

@@ -9,21 +9,10 @@
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
+#include "tests/support/ClipboardText.h"
 #include "store/NTree.h"
 
 namespace {
-
-std::string Clipboard()
-{
-    std::string out;
-    be_clipboard->Lock();
-    const void *data = nullptr;
-    ssize_t size = 0;
-    if (be_clipboard->Data()->FindData(CLIPBOARD_TEXT, B_MIME_TYPE, &data, &size) == B_OK)
-        out.assign(static_cast<const char *>(data), size_t(size));
-    be_clipboard->Unlock();
-    return out;
-}
 
 TEST(BlockConcurrentTest, LineOperations)
 {
@@ -173,7 +162,7 @@ TEST(BlockConcurrentTest, CopyLongerThanTheTransferBuffer)
     h.SetPlace(Buff::kSelStart, 1);
     h.SetPlace(Buff::kSelEnd, int32(text.size()) + 1);
     h.Send(B_COPY);
-    EXPECT_EQ(Clipboard(), text);
+    EXPECT_EQ(ClipboardText(), text);
     EXPECT_EQ(h.window->Statuses(), std::vector<std::string>{std::to_string(text.size()) + " bytes Copied"});
 }
 
@@ -216,11 +205,7 @@ TEST(BlockConcurrentTest, FindSelectionSendsAtMost250Bytes)
 
 TEST(BlockConcurrentTest, PasteTakesTheMessagesOwnDataFirst)
 {
-    be_clipboard->Lock();
-    be_clipboard->Clear();
-    be_clipboard->Data()->AddData(CLIPBOARD_TEXT, B_MIME_TYPE, "board", 5);
-    be_clipboard->Commit();
-    be_clipboard->Unlock();
+    SetClipboardText("board");
     DocHarness h("[]", 2);
     BMessage own(B_PASTE);
     own.AddData(CLIPBOARD_TEXT, B_MIME_TYPE, "own", 3);
@@ -273,7 +258,7 @@ TEST(BlockConcurrentTest, CutIsUndoneInOneStep)
     h.SetPlace(Buff::kSelEnd, 9);
     h.Send(B_CUT);
     EXPECT_EQ(h.Text(), "one three");
-    EXPECT_EQ(Clipboard(), "two ");
+    EXPECT_EQ(ClipboardText(), "two ");
     h.Send(CMD_UNDO);
     EXPECT_EQ(h.Text(), "one two three");
 }

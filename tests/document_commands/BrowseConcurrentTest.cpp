@@ -20,6 +20,7 @@
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/storage/Entry.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -27,9 +28,7 @@ class BrowseConcurrentTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/ondle-browse-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        root = dir.Path();
         bin = root + "/bin";
         folder = root + "/a folder; with $(odd) name";
         ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
@@ -56,8 +55,6 @@ protected:
     void TearDown() override
     {
         setenv("PATH", oldPath.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(root, ignored);
     }
 
     // What a stand-in reported, or "" when none ran within the timeout.
@@ -91,6 +88,7 @@ protected:
         h.doc->Unlock();
     }
 
+    TempDir dir;
     std::string root, bin, folder, file, fifo, oldPath;
 };
 

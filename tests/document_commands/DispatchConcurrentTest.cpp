@@ -11,33 +11,13 @@
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
+#include "tests/support/ClipboardText.h"
 #include "kit/kernel/OS.h"
 
 namespace {
 
 // "alpha" is 1..5, its line end 6, "beta" 7..10, line end 11, "gamma" 12..16, the sentinel 17.
 const char kText[] = "alpha\nbeta\ngamma";
-
-std::string Clipboard()
-{
-    std::string out;
-    be_clipboard->Lock();
-    const void *data = nullptr;
-    ssize_t size = 0;
-    if (be_clipboard->Data()->FindData(CLIPBOARD_TEXT, B_MIME_TYPE, &data, &size) == B_OK)
-        out.assign(static_cast<const char *>(data), size_t(size));
-    be_clipboard->Unlock();
-    return out;
-}
-
-void SetClipboard(const std::string &text)
-{
-    be_clipboard->Lock();
-    be_clipboard->Clear();
-    be_clipboard->Data()->AddData(CLIPBOARD_TEXT, B_MIME_TYPE, text.data(), ssize_t(text.size()));
-    be_clipboard->Commit();
-    be_clipboard->Unlock();
-}
 
 struct Case {
     const char *name;
@@ -108,7 +88,7 @@ TEST(DispatchConcurrentTest, CommandTable)
 {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        SetClipboard("CLIP");
+        SetClipboardText("CLIP");
         DocHarness h(c.text, c.cursor);
         h.SetPlace(Buff::kSelStart, c.selA);
         h.SetPlace(Buff::kSelEnd, c.selB);
@@ -130,7 +110,7 @@ TEST(DispatchConcurrentTest, CommandTable)
             EXPECT_EQ(notes.back().actor, Buff::kCursor);
         }
         if (c.wantClip != nullptr) {
-            EXPECT_EQ(Clipboard(), c.wantClip);
+            EXPECT_EQ(ClipboardText(), c.wantClip);
         }
     }
 }
@@ -228,13 +208,13 @@ TEST(DispatchConcurrentTest, UnregisteredWindowUsesTheNewestRecordsCursor)
 {
     DocHarness h(kText, 1);
     // A second registered window edits with cursor 144.
-    RecordingWindow *other = new RecordingWindow;
+    StandInWindow *other = new StandInWindow;
     other->Run();
     WinStats second{other, 0, 10, 2, 144, h.port, 0, 0};
     h.doc->Register(&second);
     h.SetPlace(144, 12);
     // A message naming a window that is not registered acts on the newest record: cursor 144.
-    RecordingWindow *stranger = new RecordingWindow;
+    StandInWindow *stranger = new StandInWindow;
     stranger->Run();
     BMessage typing(MSG_INSERT_TEXT);
     typing.AddString(FIELD_TEXT, "#");

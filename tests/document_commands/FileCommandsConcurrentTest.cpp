@@ -14,30 +14,15 @@
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/storage/Entry.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
 class FileCommandsConcurrentTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/ondle-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    static std::string Read(const std::string &path)
-    {
-        std::ifstream in(path);
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    std::string folder;
+    static std::string Read(const std::string &path) { return ReadFile(path); }
+    TempDir dir;
+    const std::string folder = dir.Path();
 };
 
 TEST_F(FileCommandsConcurrentTest, SaveWritesTheFile)

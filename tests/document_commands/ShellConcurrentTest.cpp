@@ -212,7 +212,7 @@ TEST(ShellConcurrentTest, ReportForAClosedWindowIsDropped)
     DocHarness h("$ echo ready; exec sleep 100", 3);
     h.ShellMode();
     // The command is started from a window that is not registered, which then closes.
-    RecordingWindow *starter = new RecordingWindow;
+    StandInWindow *starter = new StandInWindow;
     starter->Run();
     BMessage enter(MSG_NEWLINE);
     enter.AddPointer(FIELD_OWIN, starter);

@@ -1,6 +1,7 @@
 #pragma once
-// Shared helpers of the document tests: a temporary folder, documents whose loop never runs, and
-// a stand-in window whose queue keeps what the document posted to it.
+// Helpers of the document tests: documents whose loop never runs and what they are loaded with.
+// The temporary folder and the stand-in window (never run: its queue keeps what the document
+// posted to it) come from the shared test-support library.
 
 #include <memory>
 #include <string>
@@ -8,26 +9,11 @@
 
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
+#include "tests/support/StandInWindow.h"
+#include "tests/support/TempDir.h"
 
-namespace doctest {
+namespace docfixture {
 
-// A fresh folder under the temporary directory, removed with its contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-
-    const std::string &Path() const { return fPath; }
-    std::string Path(const std::string &leaf) const { return fPath + "/" + leaf; }
-
-private:
-    std::string fPath;
-};
-
-void WriteFile(const std::string &path, const std::string &bytes);
-std::string ReadFile(const std::string &path);
 entry_ref RefFor(const std::string &path);
 
 // n lines of C-like text, each ending with end.
@@ -49,14 +35,4 @@ void Type(Buff &doc, const std::string &text);
 // Undo (step -1) or redo (step 1) for cursor 140, as the dispatcher calls it.
 void UndoStep(Buff &doc, BLooper *win, int32 step);
 
-// A window that never runs: its queue keeps every message the document posted to it.
-class WindowStandIn : public BLooper {
-public:
-    WindowStandIn() : BLooper("window stand-in") {}
-    // The "Text" of every MSG_STATUS_TEXT in the queue, in order.
-    std::vector<std::string> StatusTexts() const;
-    std::string LastStatus() const;
-    int32 CountOf(uint32 what) const;
-};
-
-}  // namespace doctest
+}  // namespace docfixture

@@ -7,89 +7,9 @@
 #include "messages/Messages.h"
 #include "kit/kernel/OS.h"
 
-RecordingWindow::RecordingWindow() : BLooper("test window") {}
-
-void RecordingWindow::MessageReceived(BMessage *message)
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    fMessages.push_back(*message);
-    fArrived.notify_all();
-}
-
-bool RecordingWindow::WaitFor(uint32 what, int count, int timeoutMs)
-{
-    std::unique_lock<std::mutex> hold(fLock);
-    return fArrived.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
-        int n = 0;
-        for (const BMessage &m : fMessages)
-            n += m.what == what;
-        return n >= count;
-    });
-}
-
-std::vector<std::string> RecordingWindow::Statuses()
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    std::vector<std::string> out;
-    for (const BMessage &m : fMessages) {
-        const char *text = nullptr;
-        if (m.what == MSG_STATUS_TEXT && m.FindString(FIELD_TEXT, &text) == B_OK)
-            out.push_back(text);
-    }
-    return out;
-}
-
-bool RecordingWindow::WaitForSeq(uint32 what, int32 seq, int timeoutMs)
-{
-    std::unique_lock<std::mutex> hold(fLock);
-    return fArrived.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const BMessage &m : fMessages) {
-            int32 got = -1;
-            if (m.what == what && m.FindInt32("Seq", &got) == B_OK && got == seq)
-                return true;
-        }
-        return false;
-    });
-}
-
-bool RecordingWindow::WaitForStatus(const std::string &prefix, int timeoutMs)
-{
-    std::unique_lock<std::mutex> hold(fLock);
-    return fArrived.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
-        for (const BMessage &m : fMessages) {
-            const char *text = nullptr;
-            if (m.what == MSG_STATUS_TEXT && m.FindString(FIELD_TEXT, &text) == B_OK &&
-                std::string(text).rfind(prefix, 0) == 0)
-                return true;
-        }
-        return false;
-    });
-}
-
-std::vector<BMessage> RecordingWindow::Received()
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    return fMessages;
-}
-
-int RecordingWindow::Count(uint32 what)
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    int n = 0;
-    for (const BMessage &m : fMessages)
-        n += m.what == what;
-    return n;
-}
-
-void RecordingWindow::Clear()
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    fMessages.clear();
-}
-
 DocHarness::DocHarness(const std::string &text, int32 cursor, int32 page, Buff *given)
 {
-    window = new RecordingWindow;
+    window = new StandInWindow;
     window->Run();
     port = create_port(64, "test DrawPort");
     doc = given != nullptr ? given : new Buff;

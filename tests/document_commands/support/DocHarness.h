@@ -17,29 +17,7 @@
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
-
-// The window stand-in: records what it is sent.
-class RecordingWindow : public BLooper {
-public:
-    RecordingWindow();
-    void MessageReceived(BMessage *message) override;
-
-    // Waits until a message with the code has arrived (counting from the start); false on timeout.
-    bool WaitFor(uint32 what, int count = 1, int timeoutMs = 60000);
-    // Waits until a message with the code and the int32 "Seq" = seq has arrived.
-    bool WaitForSeq(uint32 what, int32 seq, int timeoutMs = 60000);
-    std::vector<std::string> Statuses();
-    // Waits until a status text starting with prefix has arrived; false on timeout.
-    bool WaitForStatus(const std::string &prefix, int timeoutMs = 60000);
-    std::vector<BMessage> Received();
-    int Count(uint32 what);
-    void Clear();
-
-private:
-    std::mutex fLock;
-    std::condition_variable fArrived;
-    std::vector<BMessage> fMessages;
-};
+#include "tests/support/StandInWindow.h"
 
 struct Notification {
     int32 code;
@@ -74,7 +52,7 @@ public:
     std::vector<Notification> Notifications();
 
     Buff *doc;
-    RecordingWindow *window;
+    StandInWindow *window;
     port_id port;
     WinStats record;
     int syncs = 0;

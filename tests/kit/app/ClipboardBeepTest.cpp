@@ -7,21 +7,9 @@
 #include "kit/app/Beep.h"
 #include "kit/app/Clipboard.h"
 #include "kit/app/Message.h"
+#include "tests/support/ClipboardText.h"
 
 namespace {
-
-std::string clipboard_text(BClipboard &clipboard)
-{
-    std::string text;
-    if (!clipboard.Lock())
-        return "(not locked)";
-    const void *data;
-    ssize_t size;
-    if (clipboard.Data()->FindData("text/plain", B_MIME_TYPE, &data, &size) == B_OK)
-        text.assign(static_cast<const char *>(data), size);
-    clipboard.Unlock();
-    return text;
-}
 
 TEST(ClipboardTest, CommittedTextIsSeenByEveryClipboardOfTheProgram)
 {
@@ -35,8 +23,8 @@ TEST(ClipboardTest, CommittedTextIsSeenByEveryClipboardOfTheProgram)
     EXPECT_EQ(be_clipboard->Data(), nullptr) << "Data() is for the lock's holder";
 
     BClipboard other("system");
-    EXPECT_EQ(clipboard_text(other), std::string("copied\0text", 11));
-    EXPECT_EQ(clipboard_text(*be_clipboard), std::string("copied\0text", 11));
+    EXPECT_EQ(ClipboardText(&other), std::string("copied\0text", 11));
+    EXPECT_EQ(ClipboardText(be_clipboard), std::string("copied\0text", 11));
 }
 
 TEST(ClipboardTest, UncommittedChangesAreNotPublishedAndRevertRestores)
@@ -63,7 +51,7 @@ TEST(ClipboardTest, UncommittedChangesAreNotPublishedAndRevertRestores)
     be_clipboard->Unlock();
     EXPECT_EQ(be_clipboard->SystemCount(), before + 1);
     BClipboard other("system");
-    EXPECT_EQ(clipboard_text(other), "first");
+    EXPECT_EQ(ClipboardText(&other), "first");
     EXPECT_EQ(be_clipboard->Clear(), B_NOT_ALLOWED);
     EXPECT_EQ(be_clipboard->Commit(), B_NOT_ALLOWED);
 }

@@ -19,7 +19,7 @@
 #include "kit/storage/File.h"
 #include "kit/storage/Node.h"
 #include "kit/storage/NodeInfo.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST_F(AttributeTest, MimeTypeRoundTripOnUserMimeType)
     ASSERT_EQ(info.SetType(""), B_OK);
     EXPECT_EQ(info.GetType(type), B_ENTRY_NOT_FOUND);
     EXPECT_EQ(info.SetType(nullptr), B_OK);
-    EXPECT_EQ(read_file(fFile), "int main() {}\n");
+    EXPECT_EQ(ReadFile(fFile), "int main() {}\n");
 }
 
 TEST_F(AttributeTest, TypesWrittenByOthersAreCheckedOnReading)
@@ -159,11 +159,11 @@ int check_without_user_attributes(const std::string &folder)
     attr_info attr;
     if (node.GetAttrInfo("note", &attr) != B_UNSUPPORTED_ATTRIBUTES)
         return 5;
-    if (read_file(path) != "contents")
+    if (ReadFile(path) != "contents")
         return 6;
     // The file itself is as usable as ever.
     BFile file(path.c_str(), B_READ_WRITE | B_OPEN_AT_END);
-    if (file.InitCheck() != B_OK || file.Write("!", 1) != 1 || read_file(path) != "contents!")
+    if (file.InitCheck() != B_OK || file.Write("!", 1) != 1 || ReadFile(path) != "contents!")
         return 7;
     return 0;
 }

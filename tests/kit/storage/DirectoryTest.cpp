@@ -12,7 +12,7 @@
 #include "kit/storage/Directory.h"
 #include "kit/storage/Entry.h"
 #include "kit/storage/File.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST_F(DirectoryTest, CreateFileAndContains)
     // An existing file is kept as it is, or refused when asked to.
     ASSERT_EQ(dir.CreateFile("new.txt", &file), B_OK);
     file.Unset();
-    EXPECT_EQ(read_file(fDir / "new.txt"), "made");
+    EXPECT_EQ(ReadFile(fDir / "new.txt"), "made");
     EXPECT_EQ(dir.CreateFile("new.txt", &file, true), B_FILE_EXISTS);
     EXPECT_EQ(dir.CreateFile("folder", &file), B_IS_A_DIRECTORY);
     EXPECT_EQ(dir.CreateFile("nowhere/x", nullptr), B_ENTRY_NOT_FOUND);

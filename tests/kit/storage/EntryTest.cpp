@@ -11,7 +11,7 @@
 #include "kit/storage/Directory.h"
 #include "kit/storage/Entry.h"
 #include "kit/storage/Path.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -170,14 +170,14 @@ TEST_F(EntryTest, RenameAndRemove)
     BEntry entry("sub/file.txt");
     fDir.Write("sub/other.txt", "other");
     EXPECT_EQ(entry.Rename("other.txt"), B_FILE_EXISTS);
-    EXPECT_EQ(read_file(fDir / "sub/other.txt"), "other");
+    EXPECT_EQ(ReadFile(fDir / "sub/other.txt"), "other");
     ASSERT_EQ(entry.Rename("renamed.txt"), B_OK);
     char name[B_FILE_NAME_LENGTH];
     entry.GetName(name);
     EXPECT_STREQ(name, "renamed.txt");
-    EXPECT_EQ(read_file(fDir / "sub/renamed.txt"), "text");
+    EXPECT_EQ(ReadFile(fDir / "sub/renamed.txt"), "text");
     ASSERT_EQ(entry.Rename("other.txt", true), B_OK);
-    EXPECT_EQ(read_file(fDir / "sub/other.txt"), "text");
+    EXPECT_EQ(ReadFile(fDir / "sub/other.txt"), "text");
     ASSERT_EQ(entry.Remove(), B_OK);
     EXPECT_FALSE(entry.Exists());
     EXPECT_NE(entry.Remove(), B_OK);

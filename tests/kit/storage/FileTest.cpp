@@ -17,7 +17,7 @@
 
 #include "kit/storage/Entry.h"
 #include "kit/storage/File.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(FileTest, WritesReadsAtOffsetsAndChangesSize)
     ASSERT_EQ(file.SetSize(7), B_OK);
     EXPECT_EQ(read_all(file), std::string("Jello\0\0", 7));
     EXPECT_EQ(file.Sync(), B_OK);
-    EXPECT_EQ(read_file(dir / "f"), std::string("Jello\0\0", 7));
+    EXPECT_EQ(ReadFile(dir / "f"), std::string("Jello\0\0", 7));
 
     // Writing past the end leaves a hole of zeros.
     EXPECT_EQ(file.WriteAt(9, "!", 1), 1);
@@ -109,7 +109,7 @@ TEST(FileTest, OpenModes)
         }
         file.Unset();
         if (c.contents != nullptr) {
-            EXPECT_EQ(read_file(path), c.contents);
+            EXPECT_EQ(ReadFile(path), c.contents);
         } else {
             EXPECT_NE(access(path.c_str(), F_OK), 0);
         }
@@ -125,7 +125,7 @@ TEST(FileTest, ReadingAWriteOnlyFileAndWritingAReadOnlyOneFail)
     EXPECT_LT(writer.Read(&byte, 1), 0);
     BFile reader((dir / "f").c_str(), B_READ_ONLY);
     EXPECT_LT(reader.Write("z", 1), 0);
-    EXPECT_EQ(read_file(dir / "f"), "abc");
+    EXPECT_EQ(ReadFile(dir / "f"), "abc");
     BFile none;
     EXPECT_EQ(none.InitCheck(), B_NO_INIT);
     EXPECT_EQ(none.Read(&byte, 1), B_NO_INIT);
@@ -346,7 +346,7 @@ TEST(FileTest, OpensByRefAndEntry)
         _exit(3);
     if (file.WriteAt(8, "ABCD", 4) != 2)
         _exit(4);
-    if (read_file(path) != "01234567AB")
+    if (ReadFile(path) != "01234567AB")
         _exit(5);
     _exit(0);
 }

@@ -14,7 +14,7 @@
 #include "kit/storage/File.h"
 #include "kit/storage/ResourceFormat.h"
 #include "kit/storage/Resources.h"
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const type_code kBlob = 'BLOB';
 
 std::string data_file(const char *leaf)
 {
-    return read_file(std::string(ONDLE_TEST_DATA) + "/" + leaf);
+    return ReadFile(std::string(ONDLE_TEST_DATA) + "/" + leaf);
 }
 
 TEST(ResourcesTest, OwnProgramHoldsBothResourcesWithExactBytes)
@@ -128,7 +128,7 @@ TEST(ResourcesTest, NotAProgramIsRefused)
 // Damaged copies of this binary: each must be refused with B_BAD_DATA, never crash.
 TEST(ResourcesTest, CorruptCopiesAreRefused)
 {
-    const std::string original = read_file("/proc/self/exe");
+    const std::string original = ReadFile("/proc/self/exe");
     ASSERT_GT(original.size(), 4096u);
     // The section's table: the magic followed by version 1 and our count of 2.
     std::string head(kit_private::kResourceMagic, 8);

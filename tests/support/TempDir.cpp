@@ -1,4 +1,4 @@
-#include "support/TempDir.h"
+#include "tests/support/TempDir.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -24,21 +24,30 @@ TempDir::TempDir(const char *base)
 TempDir::~TempDir()
 {
     std::error_code ignored;
+    std::filesystem::permissions(fPath, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(fPath, ignored);
 }
 
 std::string TempDir::Write(const std::string &leaf, const std::string &bytes) const
 {
-    std::string path = *this / leaf;
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    std::string path = Path(leaf);
+    WriteFile(path, bytes);
     return path;
 }
 
-std::string read_file(const std::string &path)
+std::string ReadFile(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
