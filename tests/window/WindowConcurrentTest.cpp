@@ -149,8 +149,9 @@ TEST(WindowEnd, CloseWhileAPassWaitsForTheWindow)
         win->Lock();
         const port_id port = win->port;
         write_port_etc(port, PORT_SCROLL, nullptr, 0, B_RELATIVE_TIMEOUT, 0);
-        // Once the code is read the thread is on its way into a pass.
-        auto deadline = std::chrono::steady_clock::now() + kLong;
+        // Once the code is read the thread is on its way into a pass. A thread that was in a
+        // pass already waits for the lock without reading it: either way it waits for us.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (port_count(port) > 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         win->Quit();

@@ -106,6 +106,8 @@ RecordingDoc *NewDoc(const char *text)
     if (text != nullptr) {
         doc->Lock();
         doc->AddCharReal(Buff::kCursor, text, static_cast<int32>(strlen(text)));
+        // The cursor starts at the top, as after loading a file.
+        doc->MoveTo(Buff::kCursor, 1);
         doc->Unlock();
     }
     doc->Run();
