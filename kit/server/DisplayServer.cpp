@@ -44,8 +44,11 @@ DisplayServer &DisplayServer::Get()
 bool DisplayServer::Start()
 {
     std::unique_lock<std::mutex> lock(fMutex);
-    if (fStartTried)
+    if (fStartTried) {
+        // Another thread may be starting it right now: its answer is ours.
+        fStarted.wait(lock, [&] { return fStartDone; });
         return fRunning.load();
+    }
     fStartTried = true;
 
     std::string driver;
@@ -79,6 +82,7 @@ bool DisplayServer::Start()
                 fRunning = true;
             }
             done = true;
+            fStartDone = true;
         }
         fStarted.notify_all();
         if (ok) {

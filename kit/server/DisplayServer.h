@@ -78,6 +78,7 @@ private:
     uint32 fWakeType = 0;
     std::thread fThread;
     bool fStartTried = false;
+    bool fStartDone = false;  // guarded by fMutex; fStarted announces it
     std::atomic<bool> fRunning{false};
     bool fStopping = false;
     bool fHeadless = false;

@@ -131,9 +131,10 @@ TEST(ServerThreads, WindowsMadeAndEndedOnManyThreads)
                 BWindow *window = make_window("many", &view, BRect(t * 50, 0, t * 50 + 99, 99));
                 if (!test_window::show_and_settle(window))
                     return;
-                inject::inject_key(window, "C", "c");
+                EXPECT_EQ(inject::inject_key(window, "C", "c"), B_OK);
                 test_window::settle(window);
                 typed += view->Count(view_event::KEY_DOWN);
+
                 test_window::quit(window);
             }
         });

@@ -171,18 +171,17 @@ TEST_F(OnX, MappedWindowShowsWhatTheViewsDrew)
 
 TEST_F(OnX, XdotoolTypingReachesTheFocusView)
 {
-    window->Activate();
-    test_window::settle(window);
+    // Sent to the window itself, so that other programs on the same display cannot take the
+    // keyboard away meanwhile.
     int status = -1;
-    run("xdotool windowfocus --sync " + std::to_string(xid) + " type --delay 5 'Hi there'",
-        &status);
+    run("xdotool type --window " + std::to_string(xid) + " --delay 5 'Hi there'", &status);
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(test_window::wait_for(window, [&] { return left->Count(view_event::KEY_DOWN) >= 8; }));
     std::string typed;
     for (const view_event &e : left->Events(view_event::KEY_DOWN))
         typed += e.bytes;
     EXPECT_EQ(typed, "Hi there");
-    run("xdotool key --delay 5 ctrl+b Left F3");
+    run("xdotool key --window " + std::to_string(xid) + " --delay 5 ctrl+b Left F3");
     ASSERT_TRUE(test_window::wait_for(window, [&] { return left->Count(view_event::KEY_DOWN) >= 11; }));
     std::vector<view_event> keys = left->Events(view_event::KEY_DOWN);
     EXPECT_EQ(keys[8].bytes, "\x02");
