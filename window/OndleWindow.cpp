@@ -168,7 +168,7 @@ void OndleWindow::Retire()
         // message queued at the document that would reach this window once it is gone.
         doc->Lock();
         doc->DeRegister(editView->stats);
-        PurgeDocQueue(doc);
+        DropMessagesFor(doc, this);
         doc->Unlock();
     }
     // Items of the live menus that no menu holds now are the window's own; the menus delete
@@ -207,16 +207,16 @@ void OndleWindow::StopDrawing()
     drawThread = 0;
 }
 
-void OndleWindow::PurgeDocQueue(Buff *target)
+void OndleWindow::DropMessagesFor(BLooper *looper, const void *window)
 {
-    BMessageQueue *queue = target->MessageQueue();
+    BMessageQueue *queue = looper != nullptr ? looper->MessageQueue() : nullptr;
     if (queue == nullptr)
         return;
     queue->Lock();
     for (int32 i = queue->CountMessages() - 1; i >= 0; i--) {
         BMessage *queued = queue->FindMessage(i);
         void *win = nullptr;
-        if (queued != nullptr && queued->FindPointer(FIELD_OWIN, &win) == B_OK && win == this) {
+        if (queued != nullptr && queued->FindPointer(FIELD_OWIN, &win) == B_OK && win == window) {
             queue->RemoveMessage(queued);
             delete queued;
         }

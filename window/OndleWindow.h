@@ -91,6 +91,10 @@ public:
 
     // True while a window made at that address has not been destroyed. Any thread.
     static bool IsLive(const void *window);
+    // Removes from the looper's queue every message whose "OWin" is window, so that nothing
+    // queued there reaches a window that is closing. The caller is the looper's own thread or
+    // holds the looper's lock (the application calls it for itself when it closes a window).
+    static void DropMessagesFor(BLooper *looper, const void *window);
 
     // ---- state, in the documented order ------------------------------------------------------
     int32 cursorPlace;      // the document place this window's view edits with: 140, 144, 148, 152
@@ -132,8 +136,6 @@ private:
     // Takes the document's lock for a handler, waiting a short while; false (and the current
     // message is queued again) when it cannot be had yet.
     bool LockDocOrRetry();
-    // Removes from the document's queue every message whose "OWin" is this window.
-    void PurgeDocQueue(Buff *target);
     // Deletes the port (which ends the drawing thread, also one waiting for the window's lock
     // inside a pass) and waits for the thread. Idempotent.
     void StopDrawing();

@@ -354,3 +354,29 @@ TEST_F(StatusBar, FieldBordersOnTheScreen)
         EXPECT_EQ(test_window::screen_pixel(win, c.at), c.colour)
             << c.where << " at " << c.at.x << "," << c.at.y;
 }
+
+TEST_F(StatusBar, SystemFontsChanged)
+{
+    const BFont old = PlainFont2();
+    BFont big(old);
+    big.SetSize(old.Size() + 10);
+    SetSystemFonts2(&big, nullptr, nullptr);
+    win->PostMessage(MSG_SYSTEM_FONTS_CHANGED);
+    ASSERT_TRUE(win->Sync());
+    win->Lock();
+    font_height fh;
+    big.GetHeight(&fh);
+    const float s = ceilf(fh.ascent + 9);
+    EXPECT_EQ(win->statusFrame.bottom - win->statusFrame.top, 2 * s - 1);
+    EXPECT_EQ(win->status->Frame(), win->statusFrame);
+    STextView *fields[4] = {win->status->xPos, win->status->yPos, win->status->search,
+                            win->status->replace};
+    for (STextView *field : fields) {
+        BFont font;
+        field->GetFontAndColor(&font, nullptr);
+        EXPECT_EQ(font.Size(), big.Size()) << field->Name();
+    }
+    win->Unlock();
+    EXPECT_EQ(FieldText(win, "Message"), "System Fonts Changed");
+    SetSystemFonts2(&old, nullptr, nullptr);
+}
