@@ -67,8 +67,17 @@ void SdlWindow::Destroy()
     if (fWindow != nullptr) {
         SDL_DestroyWindow(fWindow);
         fWindow = nullptr;
+        ReturnFocus();
     }
     fWaiting.clear();
+}
+
+void SdlWindow::ReturnFocus()
+{
+    SdlWindow *back = fReturnFocus != 0 ? fServer.Find(fReturnFocus) : nullptr;
+    fReturnFocus = 0;
+    if (back != nullptr && back->Handle() != nullptr && back->IsShown() && !fServer.Headless())
+        SDL_SetWindowInputFocus(back->Handle());
 }
 
 void SdlWindow::Deliver(const BMessage &message)
@@ -192,9 +201,13 @@ void SdlWindow::Show(bool show)
                 SDL_SetWindowModalFor(fWindow, active->Handle());
             SDL_ShowWindow(fWindow);
             if (fParams.flags & B_POPUP_WINDOW) {
-                // A popup leaves the keyboard with the window that had it.
-                if (SdlWindow *active = fServer.Active(); active != nullptr && active->Handle())
-                    SDL_SetWindowInputFocus(active->Handle());
+                // A popup leaves the keyboard with the window that had it (without a window
+                // manager, X gives it to the popup and never gives it back by itself).
+                if (SdlWindow *active = fServer.Active(); active != nullptr && active->Handle()) {
+                    fReturnFocus = active->Id();
+                    if (!fServer.Headless())
+                        SDL_SetWindowInputFocus(active->Handle());
+                }
             } else if (!(fParams.flags & B_AVOID_FOCUS)) {
                 SDL_RaiseWindow(fWindow);
                 if (fServer.Headless())
@@ -203,6 +216,7 @@ void SdlWindow::Show(bool show)
             Repaint();
         } else {
             SDL_HideWindow(fWindow);
+            ReturnFocus();
             if (fServer.Headless() && fServer.Active() == this)
                 fServer.SetActive(nullptr);
         }

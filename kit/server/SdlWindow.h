@@ -67,12 +67,16 @@ public:
     bool ReadPixels(int32 x, int32 y, int32 width, int32 height, std::vector<uint32> *out);
 
 private:
+    // A popup gives the keyboard back to the window that had it.
+    void ReturnFocus();
+
     DisplayServer &fServer;
     window_params fParams;
     BMessenger fTarget;
     SDL_Window *fWindow = nullptr;
     uint32 fId = 0;
     bool fShown = false;
+    uint32 fReturnFocus = 0;
     BPoint fPosition;
     std::deque<BMessage> fWaiting;
     std::vector<std::string> fDropFiles;

@@ -237,6 +237,29 @@ TEST_F(WindowInput, DragThatLeavesTheWindowStaysWithThePressedView)
     EXPECT_EQ(buttons, 0u);
 }
 
+TEST_F(WindowInput, GetMouseAnswersEachWindowsOwnLastPosition)
+{
+    BWindow *other = new BWindow(BRect(500, 100, 599, 199), "other", B_TITLED_WINDOW, 0);
+    RecordingView *view = new RecordingView(other->Bounds(), "view", make_color(1, 2, 3));
+    other->AddChild(view);
+    ASSERT_TRUE(test_window::show_and_settle(other));
+    test_window::move(window, BPoint(12, 34));
+    test_window::move(other, BPoint(56, 78), B_SECONDARY_MOUSE_BUTTON);
+    BPoint where;
+    uint32 buttons = 0;
+    ASSERT_TRUE(window->Lock());
+    right->GetMouse(&where, &buttons);
+    window->Unlock();
+    EXPECT_EQ(where, BPoint(12 - 150, 34));  // in the right view's own coordinates
+    EXPECT_EQ(buttons, 0u);
+    ASSERT_TRUE(other->Lock());
+    view->GetMouse(&where, &buttons);
+    other->Unlock();
+    EXPECT_EQ(where, BPoint(56, 78));
+    EXPECT_EQ(buttons, (uint32)B_SECONDARY_MOUSE_BUTTON);
+    test_window::quit(other);
+}
+
 TEST_F(WindowInput, WheelGoesToTheViewUnderThePointer)
 {
     test_window::move(window, BPoint(200, 50));
