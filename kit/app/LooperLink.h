@@ -4,7 +4,9 @@
 // A looper owns a link from construction; messengers share it. A sender enters the link (Enter),
 // posts through the looper while no destruction can complete, and leaves (Leave). The looper's
 // destructor closes the link, which refuses later senders and waits for the senders inside; those
-// are never stuck, since a quitting looper wakes every poster blocked on its full queue.
+// are never stuck, since a quitting looper wakes every poster blocked on its full queue, and a
+// looper that goes refuses every thread waiting for its lock (LockTarget waits inside the link)
+// before its destructor closes the link.
 
 #include <condition_variable>
 #include <mutex>
