@@ -169,6 +169,16 @@ TEST_F(OnX, MappedWindowShowsWhatTheViewsDrew)
     EXPECT_EQ(dump.At(299, 199), rgb(10, 40, 230));
 }
 
+TEST_F(OnX, ShownWindowTakesTheKeyboardAndGivesItToTheNext)
+{
+    ASSERT_TRUE(test_window::wait_for(window, [&] { return window->IsActive(); }));
+    BWindow *next = new BWindow(BRect(400, 50, 499, 149), "next", B_TITLED_WINDOW, 0);
+    ASSERT_TRUE(test_window::show_and_settle(next));
+    ASSERT_TRUE(test_window::wait_for(window, [&] { return !window->IsActive(); }));
+    ASSERT_TRUE(test_window::wait_for(next, [&] { return next->IsActive(); }));
+    test_window::quit(next);
+}
+
 TEST_F(OnX, XdotoolTypingReachesTheFocusView)
 {
     // Sent to the window itself, so that other programs on the same display cannot take the
