@@ -21,6 +21,8 @@
 
 #include "document/UBuffer.h"
 #include "kit/app/Application.h"
+#include "kit/interface/Menu.h"
+#include "kit/interface/MenuBar.h"
 #include "kit/kernel/OS.h"
 #include "kit/server/ServerTesting.h"
 #include "kit/storage/EntryRef.h"
@@ -196,6 +198,48 @@ void BM_FontMenusFirstBuild(benchmark::State &state)
     }
 }
 BENCHMARK(BM_FontMenusFirstBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Opening the Font Name menu as a user does: the Window menu opened from its title (its
+// MenusBeginning rebuilds the live menus), then Right on its first entry opens Font Name, until
+// that popup is open.
+void BM_OpenFontNameMenu(benchmark::State &state)
+{
+    SmallWindow w;
+    state.counters["families"] = count_font_families();
+    auto waitOpen = [&](BMenu *menu) {
+        const bigtime_t deadline = system_time() + 5000000;
+        while (system_time() < deadline) {
+            w.win->Lock();
+            const bool open = menu->IsOpen();
+            w.win->Unlock();
+            if (open)
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    };
+    for (auto _ : state) {
+        w.win->Lock();
+        w.win->menuBar->StartMenuBar(4, true, true);
+        w.win->Unlock();
+        if (!waitOpen(w.win->winMenu)) {
+            state.SkipWithError("the Window menu did not open");
+            break;
+        }
+        kit_private::testing::inject_key(w.win, "Right");
+        if (!waitOpen(w.win->fontNameMenu)) {
+            state.SkipWithError("the Font Name menu did not open");
+            break;
+        }
+        state.PauseTiming();
+        w.win->Lock();
+        w.win->menuBar->CloseMenus();
+        w.win->Unlock();
+        kit_private::testing::wait_idle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenFontNameMenu)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
 
 // A cursor move's status bar work: both fields rewritten, then drawn and presented.
 void BM_StatusBarUpdate(benchmark::State &state)
