@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "kit/app/MessageQueue.h"
 #include "kit/kernel/OS.h"
 #include "store/NTree.h"
+#include "store/NTreePool.h"
 #include "store/zr_list.h"
 #include "support/DocTest.h"
 
@@ -612,9 +615,46 @@ TEST(DocumentCore, TransferBufferComesAndGoes)
     EXPECT_EQ(doc->xfer, nullptr);
 }
 
+// The node, leaf, places-list and place slots of a tree, by the pool they come from.
+struct TreeSlots {
+    std::set<void *> inner, leaves, lists, places;
+};
+
+void CollectSlots(nnode *node, TreeSlots &slots)
+{
+    if (ntree *tree = dynamic_cast<ntree *>(node)) {
+        slots.inner.insert(tree);
+        for (nnode *child : tree->child) {
+            if (child != nullptr)
+                CollectSlots(child, slots);
+        }
+    } else if (ndata *leaf = dynamic_cast<ndata *>(node)) {
+        slots.leaves.insert(leaf);
+        slots.lists.insert(leaf->places);
+        for (int32 i = 0; i < leaf->places->count; i++)
+            slots.places.insert(leaf->places->ItemV(i));
+    }
+}
+
+// How many of the slots the pool does not hand out again among its next free ones: a slot that
+// never comes back was not given back. The slots taken are given back afterwards.
+size_t NotReturned(SlotPool &pool, std::set<void *> wanted)
+{
+    std::vector<void *> taken;
+    const size_t limit = 4 * wanted.size() + 1024;
+    while (!wanted.empty() && taken.size() < limit) {
+        taken.push_back(pool.Take());
+        wanted.erase(taken.back());
+    }
+    for (void *slot : taken)
+        pool.Give(slot);
+    return wanted.size();
+}
+
 TEST(DocumentCore, DestroyingADocumentFreesEverything)
 {
-    // Run under LeakSanitizer: the tree, the places, the history and the records all go.
+    // The tree's slots all go back to their pools (checked in every build); under LeakSanitizer
+    // the history, the records and the transfer buffer are checked too.
     DocPtr doc = NewDoc();
     std::string text;
     for (int i = 0; i < 5000; i++)
@@ -628,7 +668,15 @@ TEST(DocumentCore, DestroyingADocumentFreesEverything)
     WinStats record = {&w, 0, 10, 2, Buff::kCursor, -1, 0, 0};
     doc->Register(&record);
     doc->CheckBuff();
+    TreeSlots slots;
+    CollectSlots(doc->root, slots);
+    ASSERT_GT(slots.leaves.size(), 1u);
+    ASSERT_GT(slots.places.size(), 4000u);  // line marks and the table's places
     doc.reset();
+    EXPECT_EQ(NotReturned(InnerPool(), slots.inner), 0u) << "inner nodes";
+    EXPECT_EQ(NotReturned(LeafPool(), slots.leaves), 0u) << "leaves";
+    EXPECT_EQ(NotReturned(ListPool(), slots.lists), 0u) << "places lists";
+    EXPECT_EQ(NotReturned(PlacePool(), slots.places), 0u) << "places";
 }
 
 }  // namespace
