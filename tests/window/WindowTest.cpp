@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "kit/interface/MenuBar.h"
@@ -201,6 +202,28 @@ TEST_F(Window, ScrollToAndScreenChange)
     win->ScreenChanged(BRect(0, 0, 1023, 767), B_RGB32_BIG);
     EXPECT_EQ(win->editView->colorSpace, B_RGB32_BIG);
     win->Unlock();
+}
+
+TEST_F(Window, ScrollToAPosition)
+{
+    std::string text;
+    for (int i = 0; i < 2000; i++)
+        text += "line " + std::to_string(i) + "\n";
+    RecordingDoc *tall = NewDoc(text.c_str());
+    win->Lock();
+    win->ChangeBuff(tall);
+    const float before = win->editView->goal.y;
+    win->Unlock();
+    BMessage far(MSG_SCROLL_TO);
+    far.AddInt32("Pos", (int32)text.size() - 10);
+    win->PostMessage(&far);
+    ASSERT_TRUE(win->Sync());
+    win->Lock();
+    // The view heads for the far line: a long way down.
+    EXPECT_GT(win->editView->goal.y, before + 1000 * win->editView->lineHeight);
+    win->ChangeBuff(doc);
+    win->Unlock();
+    EndDoc(tall);
 }
 
 TEST_F(Window, ChangeBuffMovesTheRecord)
