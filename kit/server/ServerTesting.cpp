@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -134,6 +135,52 @@ status_t inject_key(BWindow *window, const char *combo, const char *text, bool n
             event.type = SDL_KEYUP;
             event.key.state = SDL_RELEASED;
             event.key.keysym.mod = mod;
+            SDL_PushEvent(&event);
+        }
+        return B_OK;
+    });
+}
+
+status_t inject_typing(BWindow *window, const char *text)
+{
+    std::string all = text != nullptr ? text : "";
+    return on_server(window, [=](SdlWindow *target) -> status_t {
+        for (size_t i = 0; i < all.size();) {
+            unsigned char c = (unsigned char)all[i];
+            size_t length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+            std::string one = all.substr(i, length);
+            i += length;
+            SDL_Keycode base = c < 0x80 ? (SDL_Keycode)tolower(c) : SDLK_UNKNOWN;
+            if (c == '\n')
+                base = SDLK_RETURN;
+            SDL_Scancode scancode =
+                base != SDLK_UNKNOWN ? SDL_GetScancodeFromKey(base) : SDL_SCANCODE_UNKNOWN;
+            if (scancode == SDL_SCANCODE_UNKNOWN) {
+                SDL_Event textEvent{};
+                textEvent.type = SDL_TEXTINPUT;
+                textEvent.text.windowID = target->Id();
+                strncpy(textEvent.text.text, one.c_str(), sizeof textEvent.text.text - 1);
+                SDL_PushEvent(&textEvent);
+                continue;
+            }
+            uint16 mod = isupper(c) ? KMOD_LSHIFT : 0;
+            SDL_Event event{};
+            event.key.windowID = target->Id();
+            event.key.keysym.scancode = scancode;
+            event.key.keysym.sym = base;
+            event.key.keysym.mod = mod;
+            event.type = SDL_KEYDOWN;
+            event.key.state = SDL_PRESSED;
+            SDL_PushEvent(&event);
+            if (c >= 0x20 && c != 0x7f) {
+                SDL_Event textEvent{};
+                textEvent.type = SDL_TEXTINPUT;
+                textEvent.text.windowID = target->Id();
+                strncpy(textEvent.text.text, one.c_str(), sizeof textEvent.text.text - 1);
+                SDL_PushEvent(&textEvent);
+            }
+            event.type = SDL_KEYUP;
+            event.key.state = SDL_RELEASED;
             SDL_PushEvent(&event);
         }
         return B_OK;

@@ -27,6 +27,10 @@ bool headless();
 status_t inject_key(BWindow *window, const char *combo, const char *text = nullptr,
                     bool numLock = false, bool press = true, bool release = true,
                     bigtime_t *pushedAt = nullptr);
+// Typing a string as a US keyboard would: letters, digits, space, Enter ('\n'), Tab ('\t') and the
+// unshifted punctuation as key presses with their text (Shift for capitals); anything else as
+// text without a key (as composed characters arrive).
+status_t inject_typing(BWindow *window, const char *text);
 // Text without a key press (a composed character).
 status_t inject_text(BWindow *window, const char *text);
 // Pointer motion to where (window coordinates) with the buttons held (kit button bits).

@@ -126,6 +126,16 @@ TEST_F(WindowInput, ComposedTextArrivesAsAKeyOfItsOwn)
     EXPECT_EQ(downs[0].key, 0);
 }
 
+TEST_F(WindowInput, TypingAStringGivesOneKeyPerCharacter)
+{
+    test_window::type(window, "Ab 1;\n\xc3\xa9!");
+    std::string typed;
+    for (const view_event &e : left->Events(view_event::KEY_DOWN))
+        typed += e.bytes;
+    EXPECT_EQ(typed, "Ab 1;\n\xc3\xa9!");
+    EXPECT_EQ(left->Count(view_event::KEY_DOWN), 8);
+}
+
 TEST_F(WindowInput, ModifierKeysAnnounceTheirChangeOnly)
 {
     test_window::key(window, "Left Shift", nullptr);
@@ -202,6 +212,9 @@ TEST_F(WindowInput, TransitsFollowThePointerAcrossViewsAndOut)
 
 TEST_F(WindowInput, DragThatLeavesTheWindowStaysWithThePressedView)
 {
+    test_window::drag(window, BPoint(10, 10), BPoint(30, 10), 2);  // a drag inside the view
+    EXPECT_EQ(left->Count(view_event::MOUSE_UP), 1);
+    left->Clear();
     test_window::move(window, BPoint(10, 10));
     inject::inject_mouse_button(window, BPoint(10, 10), B_PRIMARY_MOUSE_BUTTON, true);
     test_window::move(window, BPoint(170, 10), B_PRIMARY_MOUSE_BUTTON);  // over the other view

@@ -131,6 +131,24 @@ void key(BWindow *window, const char *combo, const char *text, bool numLock)
     settle(window);
 }
 
+void type(BWindow *window, const char *text)
+{
+    EXPECT_EQ(kit_private::testing::inject_typing(window, text), B_OK);
+    settle(window);
+}
+
+void drag(BWindow *window, BPoint from, BPoint to, int32 steps, uint32 button)
+{
+    kit_private::testing::inject_mouse_move(window, from, 0);
+    kit_private::testing::inject_mouse_button(window, from, button, true, 1);
+    for (int32 i = 1; i <= steps; i++) {
+        BPoint at(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+        kit_private::testing::inject_mouse_move(window, at, button);
+    }
+    kit_private::testing::inject_mouse_button(window, to, button, false, 1);
+    settle(window);
+}
+
 void click(BWindow *window, BPoint where, int32 clicks, uint32 button)
 {
     kit_private::testing::inject_mouse_move(window, where, 0);

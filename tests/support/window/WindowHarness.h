@@ -44,6 +44,12 @@ constexpr uint32 rgb(uint8 r, uint8 g, uint8 b)
 
 // Input, each followed by settle().
 void key(BWindow *window, const char *combo, const char *text = nullptr, bool numLock = false);
+// Types a string (see kit_private::testing::inject_typing).
+void type(BWindow *window, const char *text);
+// Presses at from, moves in steps to to with the button held, releases there (which may be
+// outside the window).
+void drag(BWindow *window, BPoint from, BPoint to, int32 steps = 4,
+          uint32 button = 1 /* B_PRIMARY_MOUSE_BUTTON */);
 void click(BWindow *window, BPoint where, int32 clicks = 1,
            uint32 button = 1 /* B_PRIMARY_MOUSE_BUTTON */);
 void move(BWindow *window, BPoint where, uint32 buttons = 0);
