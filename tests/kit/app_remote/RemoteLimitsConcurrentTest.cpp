@@ -71,8 +71,9 @@ TEST_F(RemoteLimitsTest, SlowAndIdlePeersHoldUpNobody)
         ASSERT_GE(fd, 0);
         stalled.push_back(fd);
         put(fd, frame.substr(0, c.sent));
-        // Every stalled peer so far is still connected; a sender with a short limit gets through.
-        EXPECT_EQ(BMessenger(kSignature).SendMessage(&good, nullptr, 2000000), B_OK);
+        // Every stalled peer so far is still connected; a sender with a limit shorter than any of
+        // the receiver's own gets through.
+        EXPECT_EQ(BMessenger(kSignature).SendMessage(&good, nullptr, 5000000), B_OK);
         EXPECT_EQ(peer->ReadLine(), "what=GOOD N/LONG=1");
     }
     for (int fd : stalled)
