@@ -6,8 +6,9 @@
 // concerns only the window (view options, colours, cursor choice, layout, focus, fonts).
 //
 // Threads and locks. Every handler runs in the window's thread with the window locked. The
-// drawing thread ("#%d Renderer", priority 15) blocks on the drawing port ("#%d DrawPort",
-// capacity 32) and draws under the window's lock, then the document's. Messages to the document
+// drawing thread ("#%d Renderer", priority 15) is made by the constructor and starts when the
+// window is first shown; it blocks on the drawing port ("#%d DrawPort", capacity 32) and draws
+// under the window's lock, then the document's. Messages to the document
 // and to the application are always posted, never sent and waited for. The commands that
 // change the view's record or the document's encoding (cursor, direction, view mode, encoding)
 // wait only briefly for the document's lock: when it cannot be had soon the command goes back on
@@ -15,15 +16,15 @@
 // the document's state under the same short wait.
 //
 // Ownership. The window owns its views (through the view tree), its menus, the port and the
-// drawing thread; it never owns the document or the application. The destructor deletes the port
-// (which ends the drawing thread), waits for that thread, withdraws its record from the
+// drawing thread; it never owns the document or the application. Quit (or the destructor, for a
+// window deleted without it) deletes the port (which ends the drawing thread, also one waiting
+// for the window's lock inside a pass), waits for that thread, withdraws its record from the
 // document and removes from the document's queue every message that names this window, so
-// nothing reaches a window that is gone. Live windows are listed (IsLive) for the same reason.
+// nothing reaches a window that is gone; then the views go. Live windows are listed (IsLive)
+// for the same reason, and DropMessagesFor purges another looper's queue.
 //
 // Lifecycle. The application makes a window with a document and shows it. Closing (the close box
 // or "Close Window") only asks the application (MSG_WINDOW_CLOSED); the application quits it.
-
-#include <atomic>
 
 #include "document/Forward.h"
 #include "kit/interface/Rect.h"
