@@ -288,6 +288,24 @@ TEST_F(WindowUpdate, ShowingActivatesAndTheNextWindowTakesOver)
     test_window::quit(other);
 }
 
+TEST_F(WindowUpdate, PopupLeavesTheKeyboardWithTheActiveWindow)
+{
+    Make();
+    left->MakeFocus(true);
+    HookWindow *popup = new HookWindow(BRect(60, 70, 159, 169), B_POPUP_WINDOW);
+    ASSERT_TRUE(test_window::show_and_settle(popup));
+    test_window::settle(window);
+    EXPECT_TRUE(window->IsActive());
+    EXPECT_FALSE(popup->IsActive());
+    EXPECT_EQ(popup->activations.load(), 0);
+    // A click in the popup does not take the keyboard either.
+    test_window::click(popup, BPoint(5, 5));
+    test_window::settle(window);
+    EXPECT_TRUE(window->IsActive());
+    popup->allowQuit = true;
+    test_window::quit(popup);
+}
+
 TEST_F(WindowUpdate, TitleAndMoveAndFrame)
 {
     Make();
