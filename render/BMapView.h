@@ -20,6 +20,7 @@
 //   coordinates (view coordinates plus origin).
 
 #include <functional>
+#include <vector>
 
 #include "document/Forward.h"
 #include "kit/interface/Font.h"
@@ -195,6 +196,11 @@ private:
     int32 drawFrom = 0;
     int32 drawTo = INT32_MAX;
     int32 drawFollow = 0;
+    // The burst being read, before the window's lock is taken: the cursors that made its changes
+    // since its last scroll bar code, whether one came, and the cursor of its last code.
+    std::vector<int32> actors;
+    bool repainted = false;
+    int32 lastActor = -1;
     // The last repaint left rectangles for the next pass.
     int32 leftover = 0;
     // What the surface's pixels were rendered for, besides the document's stamp.

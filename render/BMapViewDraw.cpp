@@ -64,11 +64,13 @@ int32 BMapView::DrawStep(bigtime_t timeout)
             return 0;
         if (got < 0)
             return -1;
-        drawFollow = 0;
         const bool hasChange = got >= (ssize_t)sizeof(PortChange);
+        lastActor = -1;
         switch (code) {
         case PORT_REPAINT:
-            drawMode = 2;
+            // From now on the bars lead, unless a later code comes from this view's cursor.
+            repainted = true;
+            actors.clear();
             break;
         case PORT_CHANGED:
         case PORT_RELAYOUT:
@@ -82,11 +84,10 @@ int32 BMapView::DrawStep(bigtime_t timeout)
             drawFlags |= code == PORT_CHANGED ? 1 : 2;
             [[fallthrough]];
         case PORT_MOVED:
-            // A change made through this view's own cursor brings the caret back into view, a
-            // relayout (typing Enter, which changes the visible line count) included.
-            if (hasChange && payload.change.actor == stats->cursor) {
-                drawMode = 1;
-                drawFollow = 1;
+            // Whose cursor made the change is weighed under the window's lock, below.
+            if (hasChange) {
+                lastActor = payload.change.actor;
+                actors.push_back(lastActor);
             }
             break;
         default:  // PORT_SCROLL and anything else only wake the thread
@@ -97,8 +98,26 @@ int32 BMapView::DrawStep(bigtime_t timeout)
             break;
     }
 
+    // A change made through this view's own cursor brings the caret back into view (a relayout,
+    // such as Enter changing the visible line count, included); follow goes by the last code.
+    if (!LockWindow())
+        return -1;
+    const int32 cursor = stats->cursor;
+    bool own = false;
+    for (int32 actor : actors)
+        own = own || actor == cursor;
+    if (own)
+        drawMode = 1;
+    else if (repainted)
+        drawMode = 2;
+    drawFollow = lastActor >= 0 && lastActor == cursor ? 1 : 0;
     if (stats->view == VIEW_HTML)
         drawMode = 2;
+    Owner()->Unlock();
+    actors.clear();
+    repainted = false;
+    lastActor = -1;
+
     Scribble(drawFlags, drawMode, drawFrom, drawTo, drawFollow);
     if (afterPass)
         afterPass();

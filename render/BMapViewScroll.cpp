@@ -129,5 +129,8 @@ void BMapView::Closer(float &pos, float target, bigtime_t elapsed)
         base = 0.95;
     const float aim = (float)(std::floor(target) + 0.5);
     const double f = std::pow(base, (double)elapsed / 32768.0);
-    pos = (float)(pos + (1 - f) * (aim - pos));
+    const float next = (float)(pos + (1 - f) * (aim - pos));
+    // Far down a long document single precision has no room for the step (or for the middle
+    // of a pixel): there the position arrives at once, or the animation would never end.
+    pos = next == pos ? target : next;
 }

@@ -238,7 +238,9 @@ TEST(MapViewScroll, SmoothingStepsShrinkTheDistanceAndEndInsideTheGoalPixel)
     struct Case {
         float from, to;
         bigtime_t elapsed;
-    } cases[] = {{0, 1000, 10000}, {5000, 17.25f, 5000}, {3, 0.75f, 32768}, {10, 11, 5000}};
+    } cases[] = {{0, 1000, 10000}, {5000, 17.25f, 5000}, {3, 0.75f, 32768}, {10, 11, 5000},
+                  // Beyond 2^24 pixels floats are four apart: it must still arrive.
+                  {0, 6.0e7f, 5000}, {6.1e7f, 6.0e7f + 4, 10000}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.to);
         float pos = c.from;

@@ -7,7 +7,7 @@
 #include "document/PortCourier.h"
 #include "kit/app/Message.h"
 #include "kit/kernel/OS.h"
-#include "kit/server/ServerTesting.h"
+#include "tests/support/window/WindowHarness.h"
 #include "messages/Messages.h"
 #include "render/ViewBase.h"
 #include "store/NTree.h"
@@ -59,7 +59,7 @@ MapViewRig::MapViewRig(const std::string &text, const Options &o) : options(o), 
 
 void MapViewRig::Build(const std::string &text)
 {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    test_window::use_test_display();
     if (options.shared != nullptr) {
         doc = options.shared;
         options.runDoc = true;
@@ -295,9 +295,5 @@ std::vector<uint32> MapViewRig::ViewPixels(BRect rect)
         Hold hold(*this, false);
         inWindow = view->ConvertToTarget(rect);
     }
-    kit_private::testing::wait_idle();
-    std::vector<uint32> pixels;
-    EXPECT_TRUE(kit_private::testing::read_screen_pixels(window, inWindow, &pixels))
-        << "nothing of the window is on the screen";
-    return pixels;
+    return test_window::screen_pixels(window, inWindow);
 }
