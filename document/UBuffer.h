@@ -261,11 +261,11 @@ public:
     // is still running.
     void StopShell();
     // Shell output stops (and is read on and discarded until the command ends) once the text
-    // would grow past shelllimit bytes, or once less than shellreserve bytes of memory would be
+    // would grow past shelllimit bytes, or once less than memoryreserve bytes of memory would be
     // left to the program (the machine's available memory, its control group's and its own
-    // limits, whichever is least).
+    // limits, whichever is least); loading a file stops at the same reserve.
     int32 shelllimit = kMaxText - 65536;
-    int64 shellreserve = int64(256) << 20;
+    int64 memoryreserve = int64(256) << 20;
 
     // Error list (UBufferError.cpp). Called with the document locked, by the application.
     // Finds the next compiler message after the error-list point: 1 with name (1024 bytes) and

@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 #include "messages/Codes.h"
 #include "messages/Messages.h"
 #include "document/DoMsg.h"
+#include "document/MemoryBudget.h"
 #include "document/UBuffer.h"
 #include "kit/app/Beep.h"
 #include "kit/interface/Alert.h"
@@ -22,6 +24,8 @@
 namespace {
 
 const int64 kMaxText = Buff::kMaxText;
+// Memory is looked at again after this much of a file: well below what the reserve can absorb.
+const int64 kMemoryCheckBytes = int64(4) << 20;
 
 const char *const kMimeTypes[] = {
     "",                    // None
@@ -77,6 +81,8 @@ int32 Buff::LoadFrom(const std::function<ssize_t(char *, size_t)> &read)
     if (place[kLoadPoint] == nullptr)
         MoveTo(kLoadPoint, 1);
     int32 complete = 1;
+    bool memoryShort = false;
+    int64 sinceCheck = kMemoryCheckBytes;  // memory is looked at before the first block
     for (;;) {
         ssize_t got = read(xfer, xfersize);
         if (got < 0)
@@ -87,18 +93,34 @@ int32 Buff::LoadFrom(const std::function<ssize_t(char *, size_t)> &read)
             complete = 0;
             break;
         }
+        // A file larger than memory allows stops loading rather than end the program.
+        sinceCheck += got;
+        if (sinceCheck >= kMemoryCheckBytes) {
+            sinceCheck = 0;
+            memoryShort = MemoryLeft() < memoryreserve;
+        }
+        if (memoryShort) {
+            complete = 0;
+            break;
+        }
         // The tree builds the block directly as full leaves at the load point, which moves
         // behind it: the same bytes, line marks and places as feeding AddChar 64 bytes at a time.
         int32 at = Pos(kLoadPoint);
         int32 put = 0;
-        if (root->type == 1 && root->dad == nullptr) {
-            now++;
-            put = static_cast<ntree *>(root)->Load(xfer, (int32)got, at);
-            if (put > 0)
-                Change(1);
+        try {
+            if (root->type == 1 && root->dad == nullptr) {
+                now++;
+                put = static_cast<ntree *>(root)->Load(xfer, (int32)got, at);
+                if (put > 0)
+                    Change(1);
+            }
+            if (put == 0)
+                AddChar(kLoadPoint, xfer, (int32)got, 0);
+        } catch (const std::bad_alloc &) {
+            memoryShort = true;
+            complete = 0;
+            break;
         }
-        if (put == 0)
-            AddChar(kLoadPoint, xfer, (int32)got, 0);
     }
 
     FreeBuff();
@@ -117,7 +139,9 @@ int32 Buff::LoadFrom(const std::function<ssize_t(char *, size_t)> &read)
             MoveTo(i, 1);
     }
     TX(PORT_RELAYOUT, 0, Size());
-    if (!complete)
+    if (memoryShort)
+        FError("Not enough memory to load the whole file");
+    else if (!complete)
         FError("An error occured reading the file");
     return complete;
 }
@@ -363,6 +387,10 @@ bool Buff::ReadWhole(BFile *file, std::string *contents)
             return true;
         if ((int64)contents->size() + got > kMaxText - 2)
             return false;
-        contents->append(chunk, (size_t)got);
+        try {
+            contents->append(chunk, (size_t)got);
+        } catch (const std::bad_alloc &) {
+            return false;  // more than memory allows: the revert is refused, nothing ends
+        }
     }
 }

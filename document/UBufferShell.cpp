@@ -398,7 +398,7 @@ status_t Buff::ReaderFunc(void *arg)
         sinceCheck += n;
         if (sinceCheck >= kMemoryCheckBytes) {
             sinceCheck = 0;
-            if (MemoryLeft() < doc->shellreserve)
+            if (MemoryLeft() < doc->memoryreserve)
                 intake = kNoMemory;
         }
         // Fresh memory is faulted in here, not under the lock where a typed key would wait. An

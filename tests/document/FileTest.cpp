@@ -7,6 +7,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -142,6 +143,26 @@ TEST(Files, AFileTooLargeForADocumentIsRefused)
     std::vector<alert_record> alerts = recent_alerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].text.find("too large"), std::string::npos);
+}
+
+TEST(Files, AFileLargerThanMemoryAllowsStopsLoadingWithAnAlert)
+{
+    // Memory is short as soon as any reserve is asked for: loading stops before the first block,
+    // the program goes on, and the part (here nothing) is never saved over the file.
+    TempDir dir;
+    std::string path = dir.Path("big.txt");
+    WriteFile(path, "the whole file\n");
+    DocPtr doc = NewDoc();
+    strcpy(doc->shortname, "big.txt");
+    doc->memoryreserve = INT64_MAX / 2;
+    clear_recent_alerts();
+    entry_ref ref = RefFor(path);
+    doc->GetFromEnt(&ref);
+    EXPECT_EQ(Text(*doc), "");
+    EXPECT_TRUE(doc->ref.IsEmpty());
+    std::vector<alert_record> alerts = recent_alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].text, "big.txt: Not enough memory to load the whole file");
 }
 
 TEST(Files, AFileThatFailsWhileBeingReadIsNotMadeTheDocumentsFile)

@@ -87,7 +87,7 @@ TEST(ShellRunsConcurrentTest, OutputStopsAtTheLimitAndTheCommandRunsToItsEnd)
         DocHarness h("$ yes | head -c 3000000; echo; exit 3", 3);
         h.doc->Lock();
         h.doc->shelllimit = c.limit;
-        h.doc->shellreserve = c.reserve;
+        h.doc->memoryreserve = c.reserve;
         h.doc->Unlock();
         h.ShellMode();
         h.Send(MSG_NEWLINE);
@@ -141,6 +141,8 @@ TEST(ShellRunsConcurrentTest, NoThreadLocksADocumentWhileItIsDestroyed)
     std::atomic<bool> over{false};
     Buff *doc = h.doc;
     BMessenger messenger(doc);
+    // Probes until the document is gone (QuitDocument returns after its deletion): a quitting
+    // document's messenger stops being valid before its destructor runs.
     std::thread prober([&] {
         while (!over.load()) {
             // Holding the lock keeps the document from being freed, so it may be unlocked.
@@ -148,8 +150,6 @@ TEST(ShellRunsConcurrentTest, NoThreadLocksADocumentWhileItIsDestroyed)
                 if (gDestroying.load())
                     sawHalfGone = true;
                 doc->Unlock();
-            } else if (!messenger.IsValid()) {
-                break;
             }
         }
     });
