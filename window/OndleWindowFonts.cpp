@@ -12,6 +12,7 @@
 #include "messages/Messages.h"
 #include "render/BMapView.h"
 #include "render/BSBar.h"
+#include "syntax/SMap.h"
 #include "window/FFont.h"
 
 namespace {
@@ -142,6 +143,9 @@ void OndleWindow::HandleFontDrop(BMessage *message)
     const float h = editView->lineHeight;
     editView->font = font;
     editView->SetFont(&font);
+    // The offscreen pixels were drawn in the old font (another family may have the same size).
+    if (editView->surface != nullptr)
+        editView->surface->stamp = -1;
     editView->FrameResized(0, 0);
     const float h2 = editView->lineHeight;
     editView->FlickTo(x, h > 0 ? y / h * h2 : y);

@@ -214,8 +214,13 @@ TEST_F(Window, ScrollToAPosition)
     win->ChangeBuff(tall);
     const float before = win->editView->goal.y;
     win->Unlock();
+    // As the document does after moving the window's cursor there.
+    const int32 pos = (int32)text.size() - 10;
+    tall->Lock();
+    tall->MoveTo(win->cursorPlace, pos);
+    tall->Unlock();
     BMessage far(MSG_SCROLL_TO);
-    far.AddInt32("Pos", (int32)text.size() - 10);
+    far.AddInt32("Pos", pos);
     win->PostMessage(&far);
     ASSERT_TRUE(win->Sync());
     win->Lock();
