@@ -17,6 +17,7 @@
 #include "kit/app/Message.h"
 #include "kit/app/MessageQueue.h"
 #include "support/DocTest.h"
+#include "tests/support/RunningLooper.h"
 
 using namespace docfixture;
 
@@ -119,8 +120,7 @@ TEST(NoticeConcurrentTest, AScrollRequestToAFullWindowWaitingForTheDocumentIsDel
 {
     DocPtr doc = NewDoc();
     Type(*doc, "one\ntwo\nthree\n");
-    WaitingWindow *window = new WaitingWindow(doc.get());
-    window->Run();
+    RunningLooper<WaitingWindow> window(doc.get());
 
     doc->Lock();
     BMessage wait(kWaitForDocument);
@@ -145,7 +145,6 @@ TEST(NoticeConcurrentTest, AScrollRequestToAFullWindowWaitingForTheDocumentIsDel
     window->PostMessage(&done);
     // Only the latest position matters to the window; it arrives, and only once.
     EXPECT_EQ(window->ScrollsBeforeDone(), std::vector<int32>{6});
-    window->Quit();
 }
 
 TEST(NoticeConcurrentTest, NoticesToAFullApplicationQueueAreDeliveredOnceThereIsRoom)

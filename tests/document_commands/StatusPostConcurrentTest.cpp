@@ -20,6 +20,7 @@
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
+#include "tests/support/RunningLooper.h"
 
 namespace {
 
@@ -166,8 +167,7 @@ void PostIntoAFullWindow(Buff *doc, SmallWindow *window, const std::function<voi
 TEST(StatusPostConcurrent, AFullWindowWaitingForTheDocumentDropsTheTextInsteadOfDeadlocking)
 {
     Buff *doc = new Buff;
-    SmallWindow *window = new SmallWindow(doc);
-    window->Run();
+    RunningLooper<SmallWindow> window(doc);
 
     PostIntoAFullWindow(doc, window, [&] {
         doc->CCMsg(3, 0, window);  // "3 bytes Copied", through the document's status helper
@@ -189,8 +189,9 @@ TEST(StatusPostConcurrent, AFullWindowWaitingForTheDocumentDropsTheTextInsteadOf
     const std::vector<std::string> expected = {"Nothing to Copy", "Line 8"};
     EXPECT_EQ(statuses, expected);
 
+    // The window goes before the document it waits for.
     window->Lock();
-    window->Quit();
+    window.Release()->Quit();
     doc->Quit();
 }
 
@@ -205,8 +206,7 @@ TEST(StatusPostConcurrent, CommandsPostedToAFullWindowDoNotDeadlockTheDocument)
     doc->MoveTo(Buff::kSelStart, 1);
     doc->MoveTo(Buff::kSelEnd, 7);
     doc->Unlock();
-    SmallWindow *window = new SmallWindow(doc);
-    window->Run();
+    RunningLooper<SmallWindow> window(doc);
 
     const uint32 kUnknown = 0x402;  // a control key nothing handles: passed on to the window
     auto handle = [&](uint32 code) {
@@ -231,7 +231,8 @@ TEST(StatusPostConcurrent, CommandsPostedToAFullWindowDoNotDeadlockTheDocument)
     EXPECT_EQ(window->Count(MSG_SET_SEARCH), 1);
     EXPECT_EQ(window->Count(kUnknown), 1);
 
+    // The window goes before the document it waits for.
     window->Lock();
-    window->Quit();
+    window.Release()->Quit();
     doc->Quit();
 }

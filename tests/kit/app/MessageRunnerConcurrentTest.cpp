@@ -10,6 +10,7 @@
 #include "kit/app/MessageRunner.h"
 #include "kit/app/Messenger.h"
 #include "support/Signal.h"
+#include "tests/support/RunningLooper.h"
 
 namespace {
 
@@ -33,8 +34,7 @@ private:
 TEST(MessageRunnerTest, SendsExactlyCountCopies)
 {
     Signal ticks;
-    auto *looper = new Ticked(ticks);
-    looper->Run();
+    RunningLooper<Ticked> looper(ticks);
     BMessage tick('tick');
     tick.AddInt32("n", 7);
     {
@@ -50,15 +50,12 @@ TEST(MessageRunnerTest, SendsExactlyCountCopies)
         EXPECT_EQ(runner.GetInfo(nullptr, &left), B_OK);
         EXPECT_EQ(left, 0);
     }
-    looper->Lock();
-    looper->Quit();
 }
 
 TEST(MessageRunnerTest, AnEndlessRunnerStopsWhenDeleted)
 {
     Signal ticks;
-    auto *looper = new Ticked(ticks);
-    looper->Run();
+    RunningLooper<Ticked> looper(ticks);
     BMessage tick('tick');
     tick.AddInt32("n", 1);
     auto runner = std::make_unique<BMessageRunner>(BMessenger(looper), tick, 500);
@@ -77,8 +74,6 @@ TEST(MessageRunnerTest, AnEndlessRunnerStopsWhenDeleted)
     for (int32 n = 0; n != -1;)
         ASSERT_TRUE(ticks.Wait(&n));
     EXPECT_TRUE(ticks.Quiet()) << "a deleted runner still sends";
-    looper->Lock();
-    looper->Quit();
 }
 
 TEST(MessageRunnerTest, AFarIntervalNeverComesDue)
@@ -86,8 +81,7 @@ TEST(MessageRunnerTest, AFarIntervalNeverComesDue)
     // The next delivery lies at now + interval, which must not wrap for intervals near
     // B_INFINITE_TIMEOUT, neither when the runner starts nor when the interval changes.
     Signal ticks;
-    auto *looper = new Ticked(ticks);
-    looper->Run();
+    RunningLooper<Ticked> looper(ticks);
     BMessage far('tick');
     far.AddInt32("n", 9);
     BMessage soon('tick');
@@ -103,15 +97,12 @@ TEST(MessageRunnerTest, AFarIntervalNeverComesDue)
         EXPECT_EQ(n, 2) << "a runner with a far interval sent at once";
         EXPECT_TRUE(ticks.Quiet());
     }
-    looper->Lock();
-    looper->Quit();
 }
 
 TEST(MessageRunnerTest, IntervalAndCountCanBeChangedWhileItWaits)
 {
     Signal ticks;
-    auto *looper = new Ticked(ticks);
-    looper->Run();
+    RunningLooper<Ticked> looper(ticks);
     BMessage tick('tick');
     tick.AddInt32("n", 3);
     {
@@ -144,15 +135,12 @@ TEST(MessageRunnerTest, IntervalAndCountCanBeChangedWhileItWaits)
         for (int i = 0; i < 3; i++)
             ASSERT_TRUE(ticks.Wait()) << "tick " << i << " after the count was made endless";
     }
-    looper->Lock();
-    looper->Quit();
 }
 
 TEST(MessageRunnerTest, BadArgumentsAndAGoneTarget)
 {
     Signal ticks;
-    auto *looper = new Ticked(ticks);
-    looper->Run();
+    RunningLooper<Ticked> looper(ticks);
     BMessenger target(looper);
     BMessage tick('tick');
     struct Case {
@@ -177,7 +165,7 @@ TEST(MessageRunnerTest, BadArgumentsAndAGoneTarget)
     BMessageRunner orphan(target, &tick, 1000);
     ASSERT_EQ(orphan.InitCheck(), B_OK);
     looper->Lock();
-    looper->Quit();
+    looper.Release()->Quit();
     int32 left = -1;
     for (bigtime_t start = system_time(); left != 0 && system_time() - start < test::kPatience;)
         orphan.GetInfo(nullptr, &left);
