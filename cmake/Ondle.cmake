@@ -70,7 +70,9 @@ function(ondle_test name)
       add_dependencies(concurrent_tests ${target})
     elseif(kind STREQUAL "x11")
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=x11")
+        PROPERTIES LABELS x11 TIMEOUT 300 ENVIRONMENT "SDL_VIDEODRIVER=x11"
+        # One X display is shared: tests that move its pointer and keyboard focus take turns.
+        RESOURCE_LOCK x11_display)
     else()
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
     endif()

@@ -48,7 +48,7 @@ std::string Num(float v)
 
 class MenuXWindow : public BWindow {
 public:
-    MenuXWindow() : BWindow(BRect(60, 60, 459, 359), "menus", B_DOCUMENT_WINDOW, 0)
+    MenuXWindow() : BWindow(BRect(620, 360, 1019, 659), "menus", B_DOCUMENT_WINDOW, 0)
     {
         bar = new BMenuBar(BRect(0, 0, 399, 14), "TopMenu");
         BMenu *edit = new BMenu("Edit");
