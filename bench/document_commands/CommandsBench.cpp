@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/document_commands/ShellBench.h"
 #include "messages/Messages.h"
 #include "document/UBuffer.h"
 #include "kit/app/Looper.h"
@@ -31,33 +32,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A window stand-in that wakes the benchmark when a status text starting with "  " (a report)
-// arrives.
-class ReportWindow : public BLooper {
-public:
-    ReportWindow() : BLooper("bench window") {}
-    void MessageReceived(BMessage *message) override
-    {
-        const char *text = nullptr;
-        if (message->what == MSG_STATUS_TEXT && message->FindString(FIELD_TEXT, &text) == B_OK &&
-            strncmp(text, "  ", 2) == 0) {
-            std::lock_guard<std::mutex> hold(fLock);
-            fReports++;
-            fDone.notify_all();
-        }
-    }
-    bool WaitReports(int n)
-    {
-        std::unique_lock<std::mutex> hold(fLock);
-        return fDone.wait_for(hold, std::chrono::minutes(5), [&] { return fReports >= n; });
-    }
-
-private:
-    std::mutex fLock;
-    std::condition_variable fDone;
-    int fReports = 0;
-};
 
 // Fills a new (not running) document with the bytes through the tree's bulk load.
 void Fill(Buff *doc, const std::string &bytes)
@@ -92,39 +66,20 @@ void BM_ShellOutput(benchmark::State &state)
         Buff *doc = new Buff;
         doc->shell = 1;
         doc->Run();
-        std::vector<double> waits;
         const auto t0 = Clock::now();
         doc->Lock();
         doc->MyExec(window, Buff::kShellPoint, kShellCommand);
         doc->Unlock();
-        // A typed key's wait for the lock, sampled every millisecond while the output streams.
-        bool done = false;
-        std::thread keys([&] {
-            while (!__atomic_load_n(&done, __ATOMIC_ACQUIRE)) {
-                const auto k0 = Clock::now();
-                doc->Lock();
-                const auto k1 = Clock::now();
-                doc->Unlock();
-                waits.push_back(std::chrono::duration<double, std::micro>(k1 - k0).count());
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        KeyWaits keys(doc);
         if (!window->WaitReports(1))
             state.SkipWithError("no report within 5 minutes");
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        __atomic_store_n(&done, true, __ATOMIC_RELEASE);
-        keys.join();
+        keys.Stop(state);
         doc->Lock();
         const double bytes = doc->Size() - 2;
         doc->Unlock();
         state.SetIterationTime(seconds);
         state.counters["MB/s"] = bytes / seconds / 1e6;
-        std::sort(waits.begin(), waits.end());
-        if (!waits.empty()) {
-            state.counters["key_wait_median_us"] = waits[waits.size() / 2];
-            state.counters["key_wait_p99_us"] = waits[waits.size() * 99 / 100];
-            state.counters["key_wait_worst_us"] = waits.back();
-        }
         const double nullSeconds = RunToDevNull(kShellCommand);
         state.counters["devnull_MB/s"] = bytes / nullSeconds / 1e6;
         doc->Quit();

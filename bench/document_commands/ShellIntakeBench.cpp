@@ -20,10 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "messages/Messages.h"
+#include "bench/document_commands/ShellBench.h"
 #include "document/UBuffer.h"
-#include "kit/app/Looper.h"
-#include "kit/app/Message.h"
 
 namespace {
 
@@ -64,31 +62,6 @@ const std::string &Producer()
     return command;
 }
 
-class ReportWindow : public BLooper {
-public:
-    ReportWindow() : BLooper("bench window") {}
-    void MessageReceived(BMessage *message) override
-    {
-        const char *text = nullptr;
-        if (message->what == MSG_STATUS_TEXT && message->FindString(FIELD_TEXT, &text) == B_OK &&
-            strncmp(text, "  ", 2) == 0) {
-            std::lock_guard<std::mutex> hold(fLock);
-            fReports++;
-            fDone.notify_all();
-        }
-    }
-    bool WaitReport()
-    {
-        std::unique_lock<std::mutex> hold(fLock);
-        return fDone.wait_for(hold, std::chrono::minutes(5), [&] { return fReports > 0; });
-    }
-
-private:
-    std::mutex fLock;
-    std::condition_variable fDone;
-    int fReports = 0;
-};
-
 // Reads the command's output from a pipe in 32 KB reads, as the shell reader does, and discards
 // it; answers the bytes per second.
 double PipeReadLoop(const char *command)
@@ -123,45 +96,28 @@ double PipeReadLoop(const char *command)
 
 void BM_ShellIntakeFastProducer(benchmark::State &state)
 {
+    const std::string command = Producer();  // made before anything is timed
     for (auto _ : state) {
         ReportWindow *window = new ReportWindow;
         window->Run();
         Buff *doc = new Buff;
         doc->shell = 1;
         doc->Run();
-        std::vector<double> waits;
-        std::atomic<bool> done{false};
         const auto t0 = Clock::now();
         doc->Lock();
-        doc->MyExec(window, Buff::kShellPoint, Producer().c_str());
+        doc->MyExec(window, Buff::kShellPoint, command.c_str());
         doc->Unlock();
-        std::thread keys([&] {
-            while (!done.load()) {
-                const auto k0 = Clock::now();
-                doc->Lock();
-                const auto k1 = Clock::now();
-                doc->Unlock();
-                waits.push_back(std::chrono::duration<double, std::micro>(k1 - k0).count());
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
-        if (!window->WaitReport())
+        KeyWaits keys(doc);
+        if (!window->WaitReports(1))
             state.SkipWithError("no report within 5 minutes");
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-        done = true;
-        keys.join();
+        keys.Stop(state);
         doc->Lock();
         const double bytes = doc->Size() - 2;
         doc->Unlock();
         state.SetIterationTime(seconds);
         state.counters["MB/s"] = bytes / seconds / 1e6;
-        state.counters["pipe_read_loop_MB/s"] = PipeReadLoop(Producer().c_str()) / 1e6;
-        std::sort(waits.begin(), waits.end());
-        if (!waits.empty()) {
-            state.counters["key_wait_median_us"] = waits[waits.size() / 2];
-            state.counters["key_wait_p99_us"] = waits[waits.size() * 99 / 100];
-            state.counters["key_wait_worst_us"] = waits.back();
-        }
+        state.counters["pipe_read_loop_MB/s"] = PipeReadLoop(command.c_str()) / 1e6;
         doc->Quit();
         window->Quit();
     }
