@@ -1,6 +1,8 @@
 // Menus and text fields: a press on a title until the menu's popup has its first frame on the
 // screen (20 items, and 500 font-family-like items), one wheel step of the 500-item menu until it
-// is on the screen, and one key typed into a field (its handling and redrawing).
+// is on the screen, and one key typed into a field (its handling and redrawing). Baselines in the
+// same run: a bare popup window of the same size made and shown to its first frame, the popup
+// redrawn whole without any menu work, and a view that only appends the byte and draws the text.
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +93,24 @@ void BM_OpenMenu500(benchmark::State &state)
 }
 BENCHMARK(BM_OpenMenu500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
+// Baseline: a popup window with one plain view, made and shown until its first frame.
+void BM_BarePopupWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        BWindow *popup = new BWindow(BRect(60, 80, 259, 499), "bare", B_NO_BORDER_WINDOW_LOOK,
+                                     B_NORMAL_WINDOW_FEEL, B_POPUP_WINDOW | B_AVOID_FOCUS);
+        BView *view = new BView(popup->Bounds(), "plain", B_FOLLOW_ALL, B_WILL_DRAW);
+        view->SetViewColor(232, 232, 232);
+        popup->AddChild(view);
+        test_window::show_and_settle(popup);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        test_window::quit(popup);
+    }
+}
+BENCHMARK(BM_BarePopupWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
 void BM_ScrollMenu500(benchmark::State &state)
 {
     MenuSetup s = MakeMenuWindow(500);
@@ -121,6 +141,32 @@ void BM_ScrollMenu500(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollMenu500)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Baseline: the open 500-item menu's popup redrawn whole, without forwarding or scrolling.
+void BM_RedrawMenuPopup(benchmark::State &state)
+{
+    MenuSetup s = MakeMenuWindow(500);
+    s.window->Lock();
+    s.bar->StartMenuBar(0, true, false);
+    s.window->Unlock();
+    test_window::settle(s.window);
+    BWindow *popup = OpenPopup(s);
+    test_window::settle(popup);
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        popup->Lock();
+        popup->ChildAt(0)->Invalidate();
+        popup->Unlock();
+        test_window::settle(popup);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    s.window->Lock();
+    s.bar->CloseMenus();
+    s.window->Unlock();
+    test_window::quit(s.window);
+}
+BENCHMARK(BM_RedrawMenuPopup)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
 // One key typed into a field: the field's KeyDown and the window drawing the change, measured on
 // the window's own terms (locked, as its thread would be).
 void BM_TypeIntoField(benchmark::State &state)
@@ -143,6 +189,43 @@ void BM_TypeIntoField(benchmark::State &state)
     test_window::quit(window);
 }
 BENCHMARK(BM_TypeIntoField)->Unit(benchmark::kMicrosecond);
+
+// Baseline: a view that only appends the byte and draws the whole text.
+class AppendView : public BView {
+public:
+    explicit AppendView(BRect frame) : BView(frame, "append", B_FOLLOW_ALL, B_WILL_DRAW) {}
+    void KeyDown(const char *bytes, int32 n) override
+    {
+        text.append(bytes, n);
+        Invalidate();
+    }
+    void Draw(BRect) override
+    {
+        SetHighColor(0, 0, 0);
+        DrawString(text.c_str(), BPoint(2, 15));
+    }
+    std::string text;
+};
+
+void BM_TypeBaseline(benchmark::State &state)
+{
+    BWindow *window = new BWindow(BRect(50, 50, 549, 99), "append", B_DOCUMENT_WINDOW, 0);
+    AppendView *view = new AppendView(BRect(0, 0, 499, 21));
+    window->AddChild(view);
+    view->MakeFocus(true);
+    test_window::show_and_settle(window);
+    window->Lock();
+    int32 typed = 0;
+    for (auto _ : state) {
+        view->KeyDown("x", 1);
+        window->UpdateIfNeeded();
+        if (++typed % 200 == 0)
+            view->text.clear();
+    }
+    window->Unlock();
+    test_window::quit(window);
+}
+BENCHMARK(BM_TypeBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
