@@ -88,6 +88,15 @@ OndleWindow::OndleWindow(BRect frame, Buff *newDoc)
     CreateMenus(menuBar);
     AddChild(menuBar);
     SetKeyMenuBar(menuBar);
+    // The bar registers an item's shortcut with the window when the item joins one of its menus,
+    // and the Doc List fills only when a menu opens: a shortcut typed before that would find
+    // nothing. The ten items with Alt+0 .. Alt+9 are made now, and the steps added once.
+    for (int32 i = 0; i < 10; i++) {
+        BMenuItem *item = new BMenuItem("", new BMessage(MSG_SHOW_DOC), char('0' + i));
+        docItems.AddItem(item);
+        docListMenu->AddItem(item);
+    }
+    DoDocList();
 
     MyMetrics();
 

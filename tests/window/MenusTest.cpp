@@ -107,12 +107,14 @@ TEST_F(Menus, TreeFromTheTables)
     ASSERT_NE(saveAs, nullptr);
     EXPECT_EQ(saveAs->Shortcut(&mods), 'S');
     EXPECT_EQ(mods, (uint32)(B_COMMAND_KEY | B_OPTION_KEY));
-    // The two Doc List steps exist but are in no menu before the first rebuild.
+    // The Doc List holds the registry's documents (none here) and the two steps from the start,
+    // so that their shortcuts work before any menu was opened.
     ASSERT_NE(win->nextItem, nullptr);
     EXPECT_EQ(win->nextItem->Shortcut(&mods), '=');
     EXPECT_EQ(win->prevItem->Shortcut(&mods), '-');
-    EXPECT_EQ(win->nextItem->Menu(), nullptr);
-    EXPECT_EQ(win->docListMenu->CountItems(), 0);
+    EXPECT_EQ(win->docListMenu->CountItems(), 3);
+    EXPECT_EQ(win->docListMenu->ItemAt(1), win->prevItem);
+    EXPECT_EQ(win->docListMenu->ItemAt(2), win->nextItem);
     win->Unlock();
 }
 
@@ -359,6 +361,40 @@ TEST_F(Menus, DocListFromTheRegistry)
     for (RecordingDoc *d : docs)
         if (d != doc)
             EndDoc(d);
+}
+
+TEST_F(Menus, AltDigitChoosesADocument)
+{
+    RecordingDoc *other = NewDoc();
+    gb->Lock();
+    gb->SetBuff(0, doc);
+    gb->SetName(0, "this");
+    gb->SetBuff(1, other);
+    gb->SetName(1, "other");
+    gb->count = 2;
+    gb->Unlock();
+    // The shortcut finds the item the Doc List rebuild makes; the application gets the chosen
+    // document first and the window's own after it.
+    test_window::key(win, "Alt+1");
+    ASSERT_TRUE(win->Sync());
+    auto got = App()->inbox.WaitFor(MSG_SHOW_DOC);
+    ASSERT_NE(got, nullptr);
+    void *first = nullptr, *second = nullptr, *owin = nullptr;
+    got->FindPointer("Buff", 0, &first);
+    got->FindPointer("Buff", 1, &second);
+    got->FindPointer("OWin", &owin);
+    EXPECT_EQ(first, other);
+    EXPECT_EQ(second, doc);
+    EXPECT_EQ(owin, win);
+    // Alt+= and Alt+- step through the documents.
+    test_window::key(win, "Alt+=");
+    ASSERT_NE(App()->inbox.WaitFor(MSG_NEXT_DOC), nullptr);
+    test_window::key(win, "Alt+-");
+    ASSERT_NE(App()->inbox.WaitFor(MSG_PREV_DOC), nullptr);
+    gb->Lock();
+    gb->count = 0;
+    gb->Unlock();
+    EndDoc(other);
 }
 
 TEST_F(Menus, AltShortcutsReachTheirCommands)
