@@ -25,6 +25,7 @@
 #include "store/Forward.h"
 
 class BView;
+struct HtmlCheckpoints;
 
 // View modes, in the order of the View As menu: the menu's item index is the mode.
 enum ViewMode : int32 {
@@ -38,6 +39,9 @@ class ViewBase {
 public:
     // Sets nothing: the owner sets mode and scheme at once.
     ViewBase();
+    ~ViewBase();
+    ViewBase(const ViewBase &) = delete;
+    ViewBase &operator=(const ViewBase &) = delete;
 
     // Stores the drawing view, the metrics and the document, and copies the document's text tree
     // root (balancing may have replaced it since the last call).
@@ -74,6 +78,9 @@ public:
     nnode *tree;         // the document's text tree root, copied by Target
 
 private:
+    // Layout checkpoints of the HTML preview (ViewHTML.cpp), made on first use; owned.
+    HtmlCheckpoints *htmlMarks = nullptr;
+
     // Text layout (ViewBase.cpp). LineTop is the top of pos's line band.
     float LineTop(int32 pos);
     void LocTxt(float &x, float &y, int32 pos);

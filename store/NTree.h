@@ -217,6 +217,12 @@ void DoDad(nnode *dad, nnode *child);
 // always 0.
 void Balance(nnode **slot, int32 unused = 0);
 
+// How many edits (insertions, removals, loads through a root) all trees have taken so far. What a
+// reader computed from a tree's text still holds while this count has not moved; once it has,
+// the reader must look at the text again (the count moves for every tree, so it tells only that
+// some text may have changed).
+uint64 TreeEdits();
+
 // Releases a whole tree: every node goes back to its pool, line marks and other marks are deleted,
 // positions are detached (and stay with their owner). *slot becomes null.
 void FreeTree(nnode **slot);

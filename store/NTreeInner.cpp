@@ -2,6 +2,7 @@
 // the children passed. Every descent visits only the children its range touches, so an edit or a
 // search costs one path from the root, not a walk over the whole tree.
 
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +83,8 @@ int32 ntree::Insert(const char *text, int32 n, int32 at)
 {
     if (!text || n <= 0 || at < 0 || at >= len)
         return 0;
+    if (!dad)
+        NoteTreeEdit();
     int32 first = LenOf(child[0]);
     int32 done = 0;
     int32 took = 0;
@@ -123,6 +126,22 @@ int32 ntree::Fetch(char *buf, int32 n, int32 from) const
         start += c->len;
     }
     return copied;
+}
+
+namespace {
+
+std::atomic<uint64> gEdits{0};
+
+}  // namespace
+
+uint64 TreeEdits()
+{
+    return gEdits.load(std::memory_order_relaxed);
+}
+
+void NoteTreeEdit()
+{
+    gEdits.fetch_add(1, std::memory_order_relaxed);
 }
 
 namespace {
@@ -181,6 +200,8 @@ int32 ntree::Remove(int32 from, int32 to)
     // Positions on the removed bytes end at the first byte after the range. Moved leaf by leaf,
     // they would be carried through every emptied leaf in turn; when a byte follows the range,
     // they are taken off first and attached to it once.
+    if (tRemoving == 0)
+        NoteTreeEdit();
     std::vector<nplace *> carried;
     if (tRemoving == 0 && to < len)
         TakeCarried(this, from, to, carried);

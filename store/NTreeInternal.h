@@ -3,6 +3,9 @@
 
 #include "store/NTree.h"
 
+// Counts an edit of some tree (see TreeEdits).
+void NoteTreeEdit();
+
 namespace ntree_detail {
 
 inline bool IsLineBreak(char c)

@@ -126,6 +126,7 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
 {
     if (dad || !bytes || n <= 0 || at < 0 || at >= len || n > INT32_MAX - len)
         return 0;
+    NoteTreeEdit();
 
     // The leaf holding the byte at at, and the slot it sits in.
     nnode *node = this;

@@ -276,6 +276,27 @@ void Place(benchmark::State &state)
 }
 BENCHMARK(Place)->Arg(VIEW_CPP_TEXT)->Arg(VIEW_HEX_DUMP)->Unit(benchmark::kMicrosecond);
 
+// A click on a line of 10 MB without a line break: the position under the point, then the cursor
+// put there and its column for the status bar, beside the same click on a line of 40 bytes.
+void ClickOnLine(benchmark::State &state)
+{
+    const bool longLine = state.range(0) != 0;
+    std::string text = longLine ? std::string(10 << 20, 'x') + "\n" : std::string(39, 'x') + "\n";
+    Frame frame(text, VIEW_CPP_TEXT);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> xs(0, 1200);
+    for (auto _ : state) {
+        frame.Aim();
+        const int32 pos = frame.renderer.Place(xs(random), frame.lineHeight / 2);
+        frame.doc->MoveTo(Buff::kCursor, pos);
+        int32 column, line;
+        frame.renderer.Locate2(column, line, frame.doc->Pos(Buff::kCursor));
+        benchmark::DoNotOptimize(column);
+    }
+    state.SetLabel(longLine ? "10 MB line" : "40-byte line");
+}
+BENCHMARK(ClickOnLine)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // Baseline of Place: one Locate, of which Place makes about 21 in a 1 MB text.
 void LocateBaseline(benchmark::State &state)
 {
