@@ -358,6 +358,12 @@ void MenuTracker::PointerDown(BPoint screen)
         if (hit.level != -1 || hit.item == nullptr || !hit.item->IsEnabled())
             return;
         Begin();
+        // MenusBeginning may have rebuilt the bar: look again.
+        hit = HitTest(screen);
+        if (hit.level != -1 || hit.item == nullptr) {
+            End(nullptr);
+            return;
+        }
         fPressTitle = hit.item;
         OpenTitle(hit.item, false);
         return;
@@ -488,12 +494,16 @@ void MenuTracker::ScrollTick()
 
 void MenuTracker::OpenFromKeyboard(int32 index, bool selectFirst)
 {
-    BMenuItem *title = fBar->ItemAt(index);
-    if (title == nullptr)
+    if (fBar->ItemAt(index) == nullptr)
         return;
     if (!fActive)
         Begin();
     fSticky = true;
+    BMenuItem *title = fBar->ItemAt(index);  // after MenusBeginning, which may rebuild
+    if (title == nullptr) {
+        End(nullptr);
+        return;
+    }
     OpenTitle(title, selectFirst);
 }
 
