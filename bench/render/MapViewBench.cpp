@@ -207,6 +207,21 @@ BigDoc &Big()
     return *big;
 }
 
+// Where the time of each measured frame went, from its start (t0) to the frame on the screen.
+struct Breakdown {
+    std::vector<double> total, before, render, copy, present;
+
+    void Add(Editor &editor, bigtime_t t0)
+    {
+        total.push_back((double)(editor.lastEnd - t0));
+        before.push_back((double)(editor.lastStart - t0));
+        render.push_back((double)editor.lastTiming.render);
+        copy.push_back((double)editor.lastTiming.copy);
+        present.push_back((double)editor.lastTiming.present);
+    }
+    void Report(benchmark::State &state, const char *beforeName);
+};
+
 double Percentile(std::vector<double> v, double p)
 {
     if (v.empty())
@@ -215,19 +230,30 @@ double Percentile(std::vector<double> v, double p)
     return v[(size_t)((double)(v.size() - 1) * p)];
 }
 
+void Breakdown::Report(benchmark::State &state, const char *beforeName)
+{
+    state.counters["median_us"] = Percentile(total, 0.5);
+    state.counters["p99_us"] = Percentile(total, 0.99);
+    state.counters[beforeName] = Percentile(before, 0.5);
+    state.counters["render_us"] = Percentile(render, 0.5);
+    state.counters["copy_us"] = Percentile(copy, 0.5);
+    state.counters["present_us"] = Percentile(present, 0.5);
+}
+
 // A keystroke at the start, middle or end of a 100 MB C++ file: a character typed, then rubbed
 // out again, so that the file stays the same; each of the two is one keystroke.
 void BM_KeystrokeToFrame(benchmark::State &state)
 {
     Buff *doc = Big().doc;
-    Editor editor(doc, true);
+    // Without smoothing, so that getting to the middle of 100 MB takes one pass.
+    Editor editor(doc, false);
     doc->Lock();
     const int32 size = doc->Size();
     doc->Unlock();
     const int32 where = state.range(0) == 0 ? 1 : state.range(0) == 1 ? size / 2 : size - 1;
     editor.Show(where);
 
-    std::vector<double> total, document, render, copy, present;
+    Breakdown times;
     bool typed = false;
     for (auto _ : state) {
         editor.Quiet(15);
@@ -243,20 +269,12 @@ void BM_KeystrokeToFrame(benchmark::State &state)
             break;
         }
         std::lock_guard<std::mutex> hold(editor.lock);
-        const double us = (double)(editor.lastEnd - t0);
-        state.SetIterationTime(us / 1e6);
-        total.push_back(us);
-        document.push_back((double)(editor.lastStart - t0));
-        render.push_back((double)editor.lastTiming.render);
-        copy.push_back((double)editor.lastTiming.copy);
-        present.push_back((double)editor.lastTiming.present);
+        state.SetIterationTime((double)(editor.lastEnd - t0) / 1e6);
+        times.Add(editor, t0);
     }
-    state.counters["median_us"] = Percentile(total, 0.5);
-    state.counters["p99_us"] = Percentile(total, 0.99);
-    state.counters["document_us"] = Percentile(document, 0.5);
-    state.counters["render_us"] = Percentile(render, 0.5);
-    state.counters["copy_us"] = Percentile(copy, 0.5);
-    state.counters["present_us"] = Percentile(present, 0.5);
+    // document_us: from the key at the server to the pass holding its locks (the server, the
+    // window, the document and the drawing thread, each woken in turn).
+    times.Report(state, "document_us");
     editor.Quiet();
 }
 BENCHMARK(BM_KeystrokeToFrame)
@@ -295,7 +313,7 @@ void BM_ScrollOneLine(benchmark::State &state)
     editor.window->Lock();
     const float lineHeight = editor.view->lineHeight;
     editor.window->Unlock();
-    std::vector<double> render;
+    Breakdown times;
     float value = 0;
     const int32 rendersBefore = editor.Renders();
     for (auto _ : state) {
@@ -311,9 +329,9 @@ void BM_ScrollOneLine(benchmark::State &state)
         }
         std::lock_guard<std::mutex> hold(editor.lock);
         state.SetIterationTime((double)(editor.lastEnd - t0) / 1e6);
-        render.push_back((double)editor.lastTiming.render);
+        times.Add(editor, t0);
     }
-    state.counters["render_us"] = Percentile(render, 0.5);
+    times.Report(state, "wake_us");
     state.counters["renders_per_line"] =
         (double)(editor.Renders() - rendersBefore) / (double)state.iterations();
     editor.Quiet();
@@ -325,23 +343,21 @@ void BM_PageDownSmoothOff(benchmark::State &state)
 {
     Editor editor(SmallDoc(), false);
     editor.Show(1);
-    std::vector<double> total;
+    Breakdown times;
     for (auto _ : state) {
         editor.Quiet(15);
-        const int32 renders = editor.Renders();
         const bigtime_t t0 = system_time();
         kit_private::testing::inject_key(editor.window, "PageDown");
-        if (!editor.WaitRendered(t0, renders)) {
+        // The pass that moves the view; the strip it uncovers may already be in the surface.
+        if (!editor.WaitPass(t0)) {
             state.SkipWithError("no frame within 5 s");
             break;
         }
         std::lock_guard<std::mutex> hold(editor.lock);
-        const double us = (double)(editor.lastEnd - t0);
-        state.SetIterationTime(us / 1e6);
-        total.push_back(us);
+        state.SetIterationTime((double)(editor.lastEnd - t0) / 1e6);
+        times.Add(editor, t0);
     }
-    state.counters["median_us"] = Percentile(total, 0.5);
-    state.counters["p99_us"] = Percentile(total, 0.99);
+    times.Report(state, "document_us");
     editor.Quiet();
 }
 BENCHMARK(BM_PageDownSmoothOff)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
