@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "tests/support/TempDir.h"
 #include "kit/interface/Bitmap.h"
 #include "kit/interface/BitmapFile.h"
 #include "kit/interface/View.h"
@@ -125,12 +126,9 @@ TEST(Bitmap, LockIsRecursiveAndExcludesOtherThreads)
 TEST(BitmapFile, WritesAPngAndReportsFailures)
 {
     BBitmap b(BRect(0, 0, 3, 2), 0, B_RGB32);
-    std::string pattern = ::testing::TempDir() + "ondle-png-XXXXXX";
-    std::vector<char> dirBuf(pattern.begin(), pattern.end());
-    dirBuf.push_back('\0');
-    char *dir = dirBuf.data();
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string path = std::string(dir) + "/out.png";
+    TempDir temp;
+    const std::string dir = temp.Path();
+    std::string path = dir + "/out.png";
     ASSERT_EQ(write_bitmap_png(&b, path.c_str()), B_OK);
     FILE *f = fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -139,8 +137,7 @@ TEST(BitmapFile, WritesAPngAndReportsFailures)
     fclose(f);
     EXPECT_EQ(memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
     remove(path.c_str());
-    EXPECT_NE(write_bitmap_png(&b, (std::string(dir) + "/missing/out.png").c_str()), B_OK);
-    rmdir(dir);
+    EXPECT_NE(write_bitmap_png(&b, (dir + "/missing/out.png").c_str()), B_OK);
     EXPECT_EQ(write_bitmap_png(nullptr, "x.png"), B_BAD_VALUE);
     BBitmap invalid(BRect(), 0, B_RGB32);
     EXPECT_EQ(write_bitmap_png(&invalid, "x.png"), B_BAD_VALUE);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "kit/app/AppDefs.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
@@ -70,9 +71,7 @@ class FilePanels : public testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/panel-test-XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir = templ;
+        dir = temp.Path();
         for (const char *f : {"b.txt", "A.txt", "c.md", ".hidden", "caf\xE9.txt"})
             Touch(dir + "/" + f);
         mkdir((dir + "/sub").c_str(), 0755);
@@ -88,8 +87,6 @@ protected:
         delete panel;
         inbox->Lock();
         inbox->Quit();
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(system(cmd.c_str()), 0);
     }
     void Make(file_panel_mode mode, bool multiple = true)
     {
@@ -125,6 +122,7 @@ protected:
         return paths;
     }
 
+    TempDir temp;
     std::string dir;
     Inbox *inbox = nullptr;
     BMessenger target;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempDir.h"
 #include "kit/app/AppDefs.h"
 #include "kit/app/Looper.h"
 #include "kit/app/Message.h"
@@ -207,9 +208,8 @@ public:
 
 TEST_F(OnX, AnOpenPanelUsedEndToEnd)
 {
-    char templ[] = "/tmp/panel-x11-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    std::string dir = templ;
+    TempDir temp;
+    const std::string dir = temp.Path();
     for (const char *f : {"alpha.txt", "beta.txt"})
         close(open((dir + "/" + f).c_str(), O_CREAT | O_WRONLY, 0644));
     Inbox *inbox = new Inbox();
