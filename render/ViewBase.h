@@ -19,6 +19,7 @@
 // minus the origin the drawing view shows.
 
 #include "document/Forward.h"
+#include "messages/Codes.h"  // ViewMode
 #include "kit/interface/GraphicsDefs.h"
 #include "kit/interface/Rect.h"
 #include "kit/support/SupportDefs.h"
@@ -26,14 +27,6 @@
 
 class BView;
 struct HtmlCheckpoints;
-
-// View modes, in the order of the View As menu: the menu's item index is the mode.
-enum ViewMode : int32 {
-    VIEW_HEX_DUMP = 0,  // "Hex Dump": eight bytes a row
-    VIEW_VANILLA = 1,   // "Vanilla ASCII": bytes measured and drawn as they are
-    VIEW_CPP_TEXT = 2,  // "C++ Text": tabs expanded, control bytes dropped, syntax colouring
-    VIEW_HTML = 3,      // "HTML": a formatted preview; every position locates at (0, 0)
-};
 
 class ViewBase {
 public:
@@ -67,7 +60,7 @@ public:
     // dropped; answers the bytes written (at most 4 * n).
     static int32 MassageTxt(const char *in, int32 n, char *out);
 
-    // ---- fields (in the documented order) ---------------------------------------------------
+    // ---- fields: the mode, scheme and targets set by the owner, and the metrics ----------
     int32 mode;          // a ViewMode
     rgb_color *scheme;   // the colour scheme in force, an entry of schemetab
     Buff *doc;           // the document, set by Target
