@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ std::string Shell(const std::string &command, int *status = nullptr)
 }
 
 // The X window whose title is exactly title, waiting for it to appear (a minute at most).
-std::string FindWindow(const std::string &title)
+// Windows are looked for among the program's own (tests may run side by side on one display).
+std::string FindWindow(pid_t pid, const std::string &title)
 {
     std::string pattern;
     for (char c : title) {
@@ -50,7 +52,8 @@ std::string FindWindow(const std::string &title)
             pattern += '\\';
         pattern += c;
     }
-    std::string out = Shell("timeout 60 xdotool search --sync --name '^" + pattern + "$' 2>/dev/null");
+    std::string out = Shell("timeout 60 xdotool search --sync --all --pid " + std::to_string(pid) +
+                            " --name '^" + pattern + "$' 2>/dev/null");
     size_t end = out.find('\n');
     return end == std::string::npos ? out : out.substr(0, end);
 }
@@ -140,7 +143,7 @@ bool WaitForFile(const std::string &folder, const std::string &name)
 }
 
 // Whether a window with exactly that title shows up within a few seconds.
-bool ShowsSoon(const std::string &title)
+bool ShowsSoon(pid_t pid, const std::string &title)
 {
     std::string pattern;
     for (char c : title) {
@@ -149,9 +152,72 @@ bool ShowsSoon(const std::string &title)
         pattern += c;
     }
     int status = 0;
-    Shell("timeout 5 xdotool search --sync --name '^" + pattern + "$' >/dev/null 2>&1", &status);
+    Shell("timeout 5 xdotool search --sync --all --pid " + std::to_string(pid) + " --name '^" + pattern +
+              "$' >/dev/null 2>&1",
+          &status);
     return status == 0;
 }
+
+// An X server of the test's own, so that focus and typing cannot be disturbed by other tests
+// running beside it on the shared display. Xvfb picks a free display and names it once ready.
+class OwnDisplay {
+public:
+    OwnDisplay()
+    {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
+            return;
+        std::string fd = std::to_string(3);
+        std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1280x1024x24",
+                                         "-nolisten", "tcp"};
+        std::vector<char *> argv;
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        if (posix_spawnp(&fServer, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            fServer = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        pollfd p = {fds[0], POLLIN, 0};
+        while (fServer > 0 && poll(&p, 1, 30000) == 1) {
+            char c;
+            if (read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) {
+            const char *old = getenv("DISPLAY");
+            fOld = old != nullptr ? old : "";
+            fHadOld = old != nullptr;
+            setenv("DISPLAY", (":" + number).c_str(), 1);
+            fReady = true;
+        }
+    }
+    ~OwnDisplay()
+    {
+        if (fHadOld)
+            setenv("DISPLAY", fOld.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+        if (fServer > 0) {
+            kill(fServer, SIGTERM);
+            waitpid(fServer, nullptr, 0);
+        }
+    }
+    bool Ready() const { return fReady; }
+
+private:
+    pid_t fServer = 0;
+    bool fReady = false;
+    bool fHadOld = false;
+    std::string fOld;
+};
 
 class OndleOnX : public testing::Test {
 protected:
@@ -159,6 +225,8 @@ protected:
     {
         if (getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no X server";
+        display = std::make_unique<OwnDisplay>();
+        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
         path = folder.Write("hello.txt", "abc\n");
         typed = setxattr(path.c_str(), "user.mime_type", "text/x-source-code", 18, 0) == 0;
     }
@@ -166,16 +234,19 @@ protected:
     // Starts ondle on the file, types "xyz" in front of its text and saves with Alt+S.
     std::string StartTypeAndSave(Program &program)
     {
-        std::string window = FindWindow("ONDLE 1  -hello.txt");
+        std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
         EXPECT_FALSE(window.empty()) << "no window for the file";
         Type(window, "xyz");
-        EXPECT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty()) << "typing did not mark it";
+        EXPECT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty()) << "typing did not mark it";
         Keys(window, "alt+s");
-        EXPECT_FALSE(FindWindow("ONDLE 1  -hello.txt").empty()) << "saving did not clear it";
+        EXPECT_FALSE(FindWindow(program.pid, "ONDLE 1  -hello.txt").empty()) << "saving did not clear it";
         EXPECT_TRUE(program.Running());
         return window;
     }
 
+    void TearDown() override { display.reset(); }
+
+    std::unique_ptr<OwnDisplay> display;
     TempFolder folder;
     std::string path;
     bool typed = false;
@@ -193,9 +264,9 @@ TEST_F(OndleOnX, TypedTextIsSavedWithItsTypeAndDontSaveDropsTheRest)
     }
     // Unsaved text, then the last window closes: the program asks before it ends.
     Type(window, "q");
-    ASSERT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty());
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty());
     Keys(window, "alt+w");
-    std::string alert = FindWindow("Quitting Alert");
+    std::string alert = FindWindow(program.pid, "Quitting Alert");
     ASSERT_FALSE(alert.empty()) << "no quitting alert";
     Keys(alert, "alt+d");
     EXPECT_EQ(program.WaitForExit(), 0);
@@ -207,24 +278,24 @@ TEST_F(OndleOnX, SaveInTheQuittingAlertSavesAndKeepsRunningCancelKeepsTheText)
     Program program({path});
     std::string window = StartTypeAndSave(program);
     Type(window, "q");
-    ASSERT_FALSE(FindWindow("ONDLE 1  +hello.txt").empty());
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty());
 
     // Cancel: nothing is saved, and the document is shown again in a new window.
     Keys(window, "alt+w");
-    std::string alert = FindWindow("Quitting Alert");
+    std::string alert = FindWindow(program.pid, "Quitting Alert");
     ASSERT_FALSE(alert.empty());
     Keys(alert, "Escape");
-    std::string second = FindWindow("ONDLE 2  +hello.txt");
+    std::string second = FindWindow(program.pid, "ONDLE 2  +hello.txt");
     ASSERT_FALSE(second.empty());
     EXPECT_TRUE(program.Running());
     EXPECT_EQ(TempFolder::Read(path), "xyzabc\n");
 
     // Save: the file is written and the program goes on.
     Keys(second, "alt+w");
-    alert = FindWindow("Quitting Alert");
+    alert = FindWindow(program.pid, "Quitting Alert");
     ASSERT_FALSE(alert.empty());
     Keys(alert, "Return");
-    std::string third = FindWindow("ONDLE 3  -hello.txt");
+    std::string third = FindWindow(program.pid, "ONDLE 3  -hello.txt");
     ASSERT_FALSE(third.empty()) << "the saved document is not shown clean";
     EXPECT_EQ(TempFolder::Read(path), "xyzqabc\n");
     EXPECT_TRUE(program.Running());
@@ -252,11 +323,11 @@ TEST_F(OndleOnX, DroppedFileIsShownInTheWindow)
 {
     std::string other = folder.Write("other.txt", "dropped\n");
     Program program({path});
-    std::string window = FindWindow("ONDLE 1  -hello.txt");
+    std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
     ASSERT_FALSE(window.empty());
     Shell("xdotool mousemove --window " + window + " 200 150");
     EXPECT_EQ(kit_private::testing::x11_drop_files(std::stoul(window), 200, 150, {other}), B_OK);
-    EXPECT_FALSE(FindWindow("ONDLE 1  -other.txt").empty()) << "the dropped file is not shown";
+    EXPECT_FALSE(FindWindow(program.pid, "ONDLE 1  -other.txt").empty()) << "the dropped file is not shown";
     Keys(window, "alt+w");
     EXPECT_EQ(program.WaitForExit(), 0);
 }
@@ -271,7 +342,7 @@ TEST_F(OndleOnX, MakeThenNextErrorReachesTheLineOfTheError)
                  "\t@touch made.mark\n");
     std::string bar = folder.Write("bar.c", "int fine;\n");
     Program program({bar}, folder.Path());
-    std::string window = FindWindow("ONDLE 1  -bar.c");
+    std::string window = FindWindow(program.pid, "ONDLE 1  -bar.c");
     ASSERT_FALSE(window.empty());
     Keys(window, "alt+m");
     ASSERT_TRUE(WaitForFile(folder.Path(), "made.mark"));
@@ -280,14 +351,14 @@ TEST_F(OndleOnX, MakeThenNextErrorReachesTheLineOfTheError)
     bool opened = false;
     for (int i = 0; i < 10 && !opened; i++) {
         Keys(window, "F4");
-        opened = ShowsSoon("ONDLE 1  -foo.c");
+        opened = ShowsSoon(program.pid, "ONDLE 1  -foo.c");
     }
     ASSERT_TRUE(opened) << "Next Error did not open foo.c";
     // The cursor stands at the start of line 3: what is typed lands there.
     Type(window, "Z");
-    ASSERT_FALSE(FindWindow("ONDLE 1  +foo.c").empty());
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +foo.c").empty());
     Keys(window, "alt+s");
-    ASSERT_FALSE(FindWindow("ONDLE 1  -foo.c").empty());
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  -foo.c").empty());
     EXPECT_EQ(TempFolder::Read(folder.Path() + "/foo.c"), "int ok;\n\nZint broken = ;\n");
     Keys(window, "alt+w");
     EXPECT_EQ(program.WaitForExit(), 0);
@@ -299,7 +370,7 @@ TEST_F(OndleOnX, EndingLeavesNoCommandRunning)
     // bracket in the patterns keeps pgrep's own shell from matching them.)
     folder.Write("Makefile", "all:\n\t@touch started.mark; sleep 297.25\n");
     Program program({path}, folder.Path());
-    std::string window = FindWindow("ONDLE 1  -hello.txt");
+    std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
     ASSERT_FALSE(window.empty());
     Keys(window, "alt+m");
     ASSERT_TRUE(WaitForFile(folder.Path(), "started.mark"));
