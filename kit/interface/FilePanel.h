@@ -6,8 +6,10 @@
 // and sends B_REFS_RECEIVED with one "refs" field per chosen entry (or the panel's own message
 // with those fields added). A save panel adds a name field and sends B_SAVE_REQUESTED (or its own
 // message) with "directory" (the folder's entry_ref) and "name" (string); when the name is taken
-// it asks before replacing the file. Closing the panel without a choice (Cancel, Escape, the
-// window's close box) sends B_CANCEL with "old_what" (the message code it would have sent).
+// it asks before replacing the file. Whenever the panel goes away, closed without a choice
+// (Cancel, Escape, the window's close box, Hide) or hidden after one, it sends B_CANCEL with
+// "old_what" (the code of its message), so that an owner that keeps one panel at a time knows
+// when it may make the next.
 //
 // In the panel: the path field takes a typed path (Enter opens a folder, or chooses a file) and
 // completes names with Tab; Up (Alt+Up) goes to the parent folder, Home to the home folder;
