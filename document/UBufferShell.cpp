@@ -348,7 +348,7 @@ status_t Buff::ReaderFunc(void *arg)
     const int pidFd = OpenPidFd(run->child);
     char *chunk = static_cast<char *>(malloc(kChunk));
     int32 intake = chunk != nullptr ? kTaking : kNoMemory;
-    static char spare[4096];  // drains the pipe when no chunk could be had
+    char spare[4096];  // drains the pipe once the chunk is given up (or could not be had)
     int64 sinceCheck = kMemoryCheckBytes;  // memory is looked at before the first chunk
 
     // Ending the run: everything but the shell goes (after a grace), then the shell. The pipe
