@@ -8,6 +8,7 @@
 #include <string>
 
 #include "support/AppHarness.h"
+#include "support/AppWindows.h"
 #include "app/OndleApplication.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"
@@ -18,25 +19,6 @@
 #include "window/StatusView.h"
 
 namespace {
-
-class InFolder {
-public:
-    explicit InFolder(const std::string &path)
-    {
-        char here[4096];
-        if (getcwd(here, sizeof here) != nullptr)
-            fOld = here;
-        EXPECT_EQ(chdir(path.c_str()), 0);
-    }
-    ~InFolder()
-    {
-        if (!fOld.empty() && chdir(fOld.c_str()) != 0)
-            ADD_FAILURE() << "could not return to " << fOld;
-    }
-
-private:
-    std::string fOld;
-};
 
 std::string Text(Buff *doc)
 {
