@@ -2,8 +2,6 @@
 
 #include <cairo-ft.h>
 #include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +80,43 @@ cairo_scaled_font_t *NewScaled(const Face *face, const cairo_matrix_t &fontMatri
     return scaled;
 }
 
+// The face's glyph for one code point, 0 when it has none (or the code point is not a character).
+uint32 GlyphIndex(cairo_scaled_font_t *scaled, uint32 cp)
+{
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+        return 0;
+    char utf8[4];
+    int length;
+    if (cp < 0x80) {
+        utf8[0] = (char)cp;
+        length = 1;
+    } else if (cp < 0x800) {
+        utf8[0] = (char)(0xC0 | (cp >> 6));
+        utf8[1] = (char)(0x80 | (cp & 0x3F));
+        length = 2;
+    } else if (cp < 0x10000) {
+        utf8[0] = (char)(0xE0 | (cp >> 12));
+        utf8[1] = (char)(0x80 | ((cp >> 6) & 0x3F));
+        utf8[2] = (char)(0x80 | (cp & 0x3F));
+        length = 3;
+    } else {
+        utf8[0] = (char)(0xF0 | (cp >> 18));
+        utf8[1] = (char)(0x80 | ((cp >> 12) & 0x3F));
+        utf8[2] = (char)(0x80 | ((cp >> 6) & 0x3F));
+        utf8[3] = (char)(0x80 | (cp & 0x3F));
+        length = 4;
+    }
+    cairo_glyph_t storage[2];
+    cairo_glyph_t *glyphs = storage;
+    int count = 2;
+    cairo_status_t status = cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8, length, &glyphs,
+                                                             &count, nullptr, nullptr, nullptr);
+    uint32 index = (status == CAIRO_STATUS_SUCCESS && count == 1) ? (uint32)glyphs[0].index : 0;
+    if (glyphs != storage)
+        cairo_glyph_free(glyphs);
+    return index;
+}
+
 bool IsControl(uint32 cp)
 {
     return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
@@ -101,14 +136,14 @@ const SizedFace::Page &SizedFace::BuildPage(uint32 page) const
     if (const Page *p = pages[page].load(std::memory_order_acquire))
         return *p;
     Page *p = new Page();
-    FT_Face ft = cairo_ft_scaled_font_lock_face(scaled);
+    // Glyph indices come through cairo's own character mapping rather than by locking the
+    // FreeType face: cairo's face lock is not a real lock across calls (it is released before
+    // lock_face returns), so holding it would only look like protection.
     for (uint32 i = 0; i < 256; i++) {
         uint32 cp = (page << 8) | i;
-        p->glyph[i] = ft ? FT_Get_Char_Index(ft, cp) : 0;
+        p->glyph[i] = GlyphIndex(scaled, cp);
         p->visible[i] = p->glyph[i] != 0 || !IsControl(cp);
     }
-    if (ft)
-        cairo_ft_scaled_font_unlock_face(scaled);
     for (uint32 i = 0; i < 256; i++) {
         if (!p->visible[i]) {
             p->advance[i] = 0;
