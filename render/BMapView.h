@@ -170,6 +170,7 @@ public:
         bigtime_t render = 0;
         bigtime_t copy = 0;
         bigtime_t present = 0;
+        bigtime_t work = 0;   // from start to the pixels handed over, the pass's own time
     } timing;
     // Called by the drawing thread after each pass, with no lock held (for tests and benchmarks,
     // which wait on it instead of sleeping). Set before the thread starts.

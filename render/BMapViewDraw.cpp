@@ -317,6 +317,7 @@ void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 fol
     // The pixels go to the screen now; the wait for the screen to catch up is spent without the
     // document's lock, so that its loop and its other views go on meanwhile.
     Flush();
+    timing.work = system_time() - timing.start;
     passes++;
     if (d != nullptr)
         d->Unlock();

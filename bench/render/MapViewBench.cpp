@@ -209,12 +209,13 @@ BigDoc &Big()
 
 // Where the time of each measured frame went, from its start (t0) to the frame on the screen.
 struct Breakdown {
-    std::vector<double> total, before, render, copy, present;
+    std::vector<double> total, before, work, render, copy, present;
 
     void Add(Editor &editor, bigtime_t t0)
     {
         total.push_back((double)(editor.lastEnd - t0));
         before.push_back((double)(editor.lastStart - t0));
+        work.push_back((double)editor.lastTiming.work);
         render.push_back((double)editor.lastTiming.render);
         copy.push_back((double)editor.lastTiming.copy);
         present.push_back((double)editor.lastTiming.present);
@@ -235,6 +236,9 @@ void Breakdown::Report(benchmark::State &state, const char *beforeName)
     state.counters["median_us"] = Percentile(total, 0.5);
     state.counters["p99_us"] = Percentile(total, 0.99);
     state.counters[beforeName] = Percentile(before, 0.5);
+    // pass_us: the pass's own work, from its locks to the pixels handed over (render and copy
+    // included); present_us: waiting for the screen after that.
+    state.counters["pass_us"] = Percentile(work, 0.5);
     state.counters["render_us"] = Percentile(render, 0.5);
     state.counters["copy_us"] = Percentile(copy, 0.5);
     state.counters["present_us"] = Percentile(present, 0.5);

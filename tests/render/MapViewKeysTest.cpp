@@ -12,6 +12,7 @@
 #include "kit/interface/InterfaceDefs.h"
 #include "messages/Messages.h"
 #include "kit/server/ServerTesting.h"
+#include "tests/support/window/WindowHarness.h"
 #include "support/MapViewRig.h"
 
 namespace {
@@ -304,14 +305,22 @@ TEST(MapViewServerKeys, KeysPressedAtTheServerPostWhatTheTableSays)
         rig.Drain();
         testing::internal::CaptureStdout();
         ASSERT_EQ(kit_private::testing::inject_key(rig.window, c.combo, c.text, c.numLock), B_OK);
-        kit_private::testing::wait_idle();
-        rig.Drain();
+        // F1 behind it marks the end: once its message is there, the key before it was handled.
+        ASSERT_EQ(kit_private::testing::inject_key(rig.window, "F1"), B_OK);
+        BMessageQueue *queue = rig.doc->MessageQueue();
+        auto marked = [&] {
+            queue->Lock();
+            const BMessage *last = queue->FindMessage(queue->CountMessages() - 1);
+            const bool done = last != nullptr && last->what == MSG_MARK_START;
+            queue->Unlock();
+            return done;
+        };
+        ASSERT_TRUE(test_window::wait_for(rig.window, marked));
         const std::string printed = testing::internal::GetCapturedStdout();
 
-        BMessageQueue *queue = rig.doc->MessageQueue();
         queue->Lock();
         BMessage *m = queue->FindMessage((int32)0);
-        const int32 queued = queue->CountMessages();
+        const int32 queued = queue->CountMessages() - 1;
         queue->Unlock();
         std::vector<uint32> received;
         {

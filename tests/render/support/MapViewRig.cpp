@@ -97,8 +97,11 @@ void MapViewRig::Build(const std::string &text)
     window->AddChild(hBar);
     view->MakeFocus(true);
     window->Unlock();
-    if (options.show)
+    if (options.show) {
+        // On the screen before any input is aimed at it.
         window->Show();
+        test_window::settle(window);
+    }
     if (options.thread) {
         view->afterPass = [this] {
             std::lock_guard<std::mutex> hold(passLock);
