@@ -9,8 +9,9 @@
 // the start-up hooks. Only this thread changes docs and wins; documents post MSG_DOCS_CHANGED
 // and windows post MSG_WINDOW_CLOSED instead. Before it reads or changes a document's naming
 // fields, text or file it takes that document's lock; before it changes a window's title or
-// document, the window's lock (window first, then documents one at a time; CheckAlone alone
-// holds two documents, the one examined and each other in turn).
+// document, the window's lock (window first, then documents; two documents are held together
+// only by CheckAlone, the one examined and each other in turn, and by ShowIn, the document a
+// window leaves and the one it goes to).
 //
 // A document or window posts to the application while it holds its own lock, and a full
 // application queue makes such a poster wait. So the application never waits blindly for one
@@ -19,7 +20,8 @@
 // messages taken aside are handled, before anything newer, as soon as the current one is done.
 //
 // Ownership. The lists never own their items: documents end when they are posted
-// B_QUIT_REQUESTED (Discard), windows when CloseWin quits them. The application owns the
+// B_QUIT_REQUESTED (Discard) or, still listed, with the application; windows end when CloseWin
+// quits them, or all together when the program is about to end. The application owns the
 // registry and the open panel.
 
 #include <deque>
