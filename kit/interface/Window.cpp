@@ -193,6 +193,9 @@ void BWindow::DispatchMessage(BMessage *message, BHandler *handler)
         ScreenChanged(frame, (color_space)space);
         break;
     }
+    case kit_private::WINDOW_MINIMIZED:
+        message->FindBool("minimized", &fMinimized);
+        break;
     case B_ZOOM:
         Zoom();
         break;

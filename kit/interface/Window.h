@@ -77,6 +77,7 @@ public:
     virtual void Show();
     virtual void Hide();
     bool IsHidden() const;
+    // Minimised by Minimize or by the desktop (a minimised window shows nothing).
     bool IsMinimized() const { return fMinimized; }
     // Brings the window to the front and gives it the keyboard (false: gives the keyboard up).
     void Activate(bool active = true);

@@ -27,6 +27,7 @@ namespace kit_private {
 enum : uint32 {
     WINDOW_UPDATE = '_UPD',      // the window's own: draw what was invalidated
     WINDOW_MOUSE_EXIT = '_MEX',  // the pointer left the window ("where")
+    WINDOW_MINIMIZED = '_MIN',   // the desktop minimised or restored the window ("minimized")
 };
 
 struct window_params {

@@ -307,8 +307,12 @@ void handle_window_event(DisplayServer &server, const SDL_WindowEvent &event)
         break;
     }
     case SDL_WINDOWEVENT_MINIMIZED:
-    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_RESTORED: {
+        BMessage message(WINDOW_MINIMIZED);
+        message.AddBool("minimized", event.event == SDL_WINDOWEVENT_MINIMIZED);
+        window->Deliver(message);
         break;
+    }
     default:
         break;
     }

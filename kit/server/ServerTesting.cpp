@@ -273,6 +273,12 @@ status_t inject_leave(BWindow *window)
     return inject_window_event(window, SDL_WINDOWEVENT_LEAVE);
 }
 
+status_t inject_minimized(BWindow *window, bool minimized)
+{
+    return inject_window_event(window, minimized ? SDL_WINDOWEVENT_MINIMIZED
+                                                 : SDL_WINDOWEVENT_RESTORED);
+}
+
 status_t inject_close(BWindow *window)
 {
     return inject_window_event(window, SDL_WINDOWEVENT_CLOSE);

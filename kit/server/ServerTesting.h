@@ -42,6 +42,8 @@ status_t inject_mouse_button(BWindow *window, BPoint where, uint32 button, bool 
 status_t inject_wheel(BWindow *window, float dx, float dy);
 // The pointer left the window.
 status_t inject_leave(BWindow *window);
+// The desktop minimised (true) or restored (false) the window.
+status_t inject_minimized(BWindow *window, bool minimized);
 // The window manager's close button.
 status_t inject_close(BWindow *window);
 // Files dropped on the window at the pointer's last position.

@@ -306,6 +306,18 @@ TEST_F(WindowUpdate, PopupLeavesTheKeyboardWithTheActiveWindow)
     test_window::quit(popup);
 }
 
+TEST_F(WindowUpdate, DesktopMinimisingIsSeen)
+{
+    Make();
+    EXPECT_FALSE(window->IsMinimized());
+    ASSERT_EQ(kit_private::testing::inject_minimized(window, true), B_OK);
+    test_window::settle(window);
+    EXPECT_TRUE(window->IsMinimized());
+    ASSERT_EQ(kit_private::testing::inject_minimized(window, false), B_OK);
+    test_window::settle(window);
+    EXPECT_FALSE(window->IsMinimized());
+}
+
 TEST_F(WindowUpdate, TitleAndMoveAndFrame)
 {
     Make();
