@@ -126,6 +126,36 @@ void BM_FindCaseBlind(benchmark::State &state)
 }
 BENCHMARK(BM_FindCaseBlind)->Unit(benchmark::kMillisecond);
 
+// The same search after 100,000 one-byte edits all over the text, which break its leaves' runs of
+// memory into pieces.
+void BM_FindCaseBlindEdited(benchmark::State &state)
+{
+    const std::string &text = FindText();
+    Buff *doc = new Buff;
+    Fill(doc, text);
+    doc->Lock();
+    uint32 seed = 1;
+    for (int i = 0; i < 100000; i++) {
+        seed = seed * 1103515245 + 12345;
+        const int32 at = 1 + int32(seed % uint32(doc->Size() - 100));
+        doc->MoveTo(Buff::kCursor, at);
+        doc->AddChar(Buff::kCursor, "#", 1, 0);
+    }
+    doc->Unlock();
+    for (auto _ : state) {
+        doc->Lock();
+        int32 from = 1, to = doc->Size() - 1;
+        const int32 n = doc->Find("markerword", from, to, 1);
+        doc->Unlock();
+        if (n == 0)
+            state.SkipWithError("not found");
+        benchmark::DoNotOptimize(from);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    doc->Quit();
+}
+BENCHMARK(BM_FindCaseBlindEdited)->Unit(benchmark::kMillisecond);
+
 void BM_FindMemmemBaseline(benchmark::State &state)
 {
     const std::string &text = FindText();

@@ -184,8 +184,11 @@ float PageHeight(Frame &frame)
 {
     const BRect all = frame.view->Bounds();
     float drawn = 0, empty = 4e9f;
-    while (empty - drawn > 1) {
-        const float mid = std::floor((drawn + empty) / 2);
+    for (;;) {
+        // Far down a page floats are a few pixels apart: stop when no origin lies between.
+        const float mid = std::floor(drawn + (empty - drawn) / 2);
+        if (!(mid > drawn && mid < empty))
+            break;
         frame.view->SetTracing(true);
         frame.Aim();
         frame.renderer.Draw(all, 0, mid);
