@@ -11,8 +11,10 @@
 //   folds each burst of port codes into one pass (Scribble) and repaints the screen from an
 //   offscreen surface (MyDraw, PrepareBlit). The document's thread only writes to the port.
 // - Locks. Every field below is touched only with the window locked. A pass holds the window's
-//   lock and then the document's for its whole run; the window's thread takes the document's lock
-//   around each use of the renderer. Order: window, then document, then the surface's bitmap.
+//   lock and then the document's until its pixels are handed to the screen, and waits for the
+//   screen with the window's lock alone; the window's thread takes the document's lock around
+//   each use of the renderer. Order: window, then document, then the surface's bitmap. Nothing
+//   here waits for room in the drawing port: a full port already holds a pass's worth of codes.
 // - Ownership. The view owns its WinStats record, its renderer and its surface. The window, the
 //   document, the scroll bars and the port belong to others; the window deletes the port to end the
 //   drawing thread, waits for it, and then deletes the view.
@@ -56,7 +58,8 @@ public:
     void Draw(BRect rect) override;
     void MouseDown(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage *message) override;
-    // Translates this key and every key message queued behind it in the window's queue.
+    // Translates this key and the key messages queued right behind it in the window's queue
+    // (stepping over releases, modifier changes, pointer moves and pulses, never past others).
     void KeyDown(const char *bytes, int32 numBytes) override;
     // Caret blink, idle detection, surface ageing, pulse rate, scroll bar upkeep.
     void Pulse() override;
