@@ -123,8 +123,10 @@ public:
 
     nnode *child[2];
     // The subtree's bytes in one run of memory from here (a loaded text lays its leaves out end to
-    // end), or null when they are not. Kept by Resize and by every operation that changes a
-    // subtree's bytes or shape, so that a search may read a whole subtree at once.
+    // end), so that a search may read a whole subtree at once; null when they are not, and
+    // possibly null after an insertion happened to join runs (Resize finds such a run again).
+    // Never names a run that is not: every operation that changes a subtree's bytes or shape
+    // keeps it.
     const char *flat;
 
     static void *operator new(std::size_t size);

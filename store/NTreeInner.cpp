@@ -100,7 +100,7 @@ int32 ntree::Insert(const char *text, int32 n, int32 at)
     }
     len += done;
     Balance(&child[took]);
-    Reflat(this);
+    ReflatAfterInsert(this, took);
     return done;
 }
 
@@ -198,12 +198,13 @@ int32 ntree::Remove(int32 from, int32 to)
     if (from >= to)
         return 0;
     // Positions on the removed bytes end at the first byte after the range. Moved leaf by leaf,
-    // they would be carried through every emptied leaf in turn; when a byte follows the range,
-    // they are taken off first and attached to it once.
+    // they would be carried through every emptied leaf in turn; when a byte follows a range of
+    // more than a few leaves, they are taken off first and attached to it once. (A short range
+    // touches a leaf or two, where moving them leaf by leaf costs less than a second descent.)
     if (tRemoving == 0)
         NoteTreeEdit();
     std::vector<nplace *> carried;
-    if (tRemoving == 0 && to < len)
+    if (tRemoving == 0 && to < len && to - from > 2 * LEAF_MAX)
         TakeCarried(this, from, to, carried);
     int32 gone = 0;
     {

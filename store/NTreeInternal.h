@@ -71,6 +71,21 @@ inline void Reflat(ntree *node)
     }
 }
 
+// After an insertion under child[i]: a run already broken stays broken (an insertion seldom
+// joins runs, and finding out would read the other child, off the insertion's path); one broken
+// below breaks this one; otherwise the children decide.
+inline void ReflatAfterInsert(ntree *node, int32 i)
+{
+    if (!node->flat)
+        return;
+    const nnode *c = node->child[i];
+    if (c && c->type != 0 && c->len > 0 && !static_cast<const ntree *>(c)->flat) {
+        node->flat = nullptr;
+        return;
+    }
+    Reflat(node);
+}
+
 // The next leaf after node in text order, or null when node ends the text (empty leaves
 // included).
 inline ndata *NextLeaf(nnode *node)
