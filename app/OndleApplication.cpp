@@ -61,27 +61,6 @@ OndleApplication::~OndleApplication()
     delete fRegistry;
 }
 
-void OndleApplication::ArgvReceived(int32 argc, char **argv)
-{
-    Buff *first = nullptr;
-    int32 failed = 0;
-    for (int32 i = 1; i < argc; i++) {
-        Buff *doc = GetBuff(argv[i]);
-        if (doc == nullptr)
-            failed++;
-        else if (first == nullptr)
-            first = doc;
-    }
-    if (failed > 0) {
-        printf("Try using a more explicit pathname\n");
-        fflush(stdout);
-    }
-    if (first != nullptr)
-        OpenWin(winframe, first);
-    else
-        MakePerfect();
-}
-
 void OndleApplication::RefsReceived(BMessage *message)
 {
     RefsReceived2(message, nullptr);

@@ -55,7 +55,14 @@ public:
     ~OndleApplication() override;
 
     // ---- start and end (OndleApplication.cpp) --------------------------------------------
+    // The command line as ParseOndleOptions reads it: files (each maybe at a line) and "-" for
+    // standard input (OndleApplicationArgs.cpp).
     void ArgvReceived(int32 argc, char **argv) override;
+    // Where "-" reads from; standard input unless a test names another file (before Run).
+    void SetStandardInput(const char *path) { fStandardInput = path; }
+    // Moves the cursor of win (the document's own cursor for null) to line (1-based) once
+    // doc has handled what it has queued; nothing for line 0.
+    void GoToLine(Buff *doc, OndleWindow *win, int32 line);
     void RefsReceived(BMessage *message) override;
     // Opens the files of "refs" (the last openable one is shown) into win, or a new window.
     void RefsReceived2(BMessage *message, OndleWindow *win);
@@ -140,6 +147,7 @@ private:
     void InitFonts();
 
     BufList *fRegistry;
+    std::string fStandardInput = "/dev/stdin";
     std::deque<BMessage *> fDeferred;
     bool fRunningDeferred = false;
 };

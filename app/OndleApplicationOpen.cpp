@@ -7,6 +7,7 @@
 
 #include "app/DocNames.h"
 #include "app/OndleApplication.h"
+#include "app/RemoteOpen.h"
 #include "app/SuffixScan.h"
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
@@ -30,6 +31,7 @@ void OndleApplication::RefsReceived2(BMessage *message, OndleWindow *win)
     if (message->GetInfo(FIELD_REFS, &type, &count) != B_OK)
         count = 0;
     Buff *shown = nullptr;
+    int32 shownLine = 0;
     for (int32 i = count - 1; i >= 0; i--) {
         entry_ref ref;
         if (message->FindRef(FIELD_REFS, i, &ref) != B_OK)
@@ -37,16 +39,29 @@ void OndleApplication::RefsReceived2(BMessage *message, OndleWindow *win)
         if (BEntry(&ref, true).IsDirectory())
             continue;
         Buff *doc = GetBuff(&ref);
-        if (shown == nullptr)
+        // "ondle --remote FILE:LINE" sends the line beside the ref.
+        int32 line = 0;
+        message->FindInt32(kFieldLine, i, &line);
+        if (shown == nullptr) {
             shown = doc;
+            shownLine = line;
+        } else if (doc != nullptr) {
+            GoToLine(doc, nullptr, line);
+        }
     }
     if (shown != nullptr) {
         if (win != nullptr) {
             CheckTitle(win, shown);
             ShowIn(win, shown);
         } else {
-            OpenWin(winframe, shown);
+            win = OpenWin(winframe, shown);
+            // Files handed over (from the desktop or "ondle --remote") come to the front.
+            if (win != nullptr && LockLoop(win)) {
+                win->Activate(true);
+                win->Unlock();
+            }
         }
+        GoToLine(shown, win, shownLine);
     }
     if (locked)
         win->Unlock();

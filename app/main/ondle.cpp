@@ -1,5 +1,6 @@
-// ondle: the editor program. Arguments are files to open; with none, one window opens on a new
-// shell document. Every call is a program of its own (several may run at once); each listens
+// ondle: the editor program. Arguments are files to open (FILE:LINE and +LINE FILE at a line,
+// "-" for standard input); with none, one window opens on a new shell document. "--remote"
+// hands the files to the newest running editor instead. Every call is a program of its own (several may run at once); each listens
 // under the editor's signature, so that the keyboard relay finds one.
 
 #include <cstdio>
@@ -8,6 +9,12 @@
 
 #include "app/OndleApplication.h"
 #include "app/Options.h"
+#include "app/RemoteOpen.h"
+
+namespace {
+// How long a running editor may take to take the files handed to it.
+constexpr bigtime_t kRemoteWait = 5000000;
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -28,12 +35,14 @@ int main(int argc, char **argv)
         break;
     }
 
+    // "--remote" hands the files to the newest running editor and ends here; with none running
+    // (or none that answers) this call becomes that editor.
+    if (options.remote && HandToRunningEditor(options, kRemoteWait) == B_OK)
+        return 0;
+
     OndleApplication *app = new OndleApplication();
-    std::vector<const char *> args;
-    args.push_back(argv[0]);
-    for (const std::string &file : options.files)
-        args.push_back(file.c_str());
-    app->SetCommandLine(static_cast<int>(args.size()), args.data());
+    // The application reads the command line itself (lines, standard input).
+    app->SetCommandLine(argc, argv);
     app->Run();
     delete app;
     return 0;

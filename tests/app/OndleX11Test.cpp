@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -381,6 +382,49 @@ TEST_F(OndleOnX, EndingLeavesNoCommandRunning)
     EXPECT_EQ(program.WaitForExit(), 0);
     Shell("pgrep -f 'sleep 29[7][.]25' >/dev/null", &status);
     EXPECT_NE(status, 0) << "the command outlived the program";
+}
+
+TEST_F(OndleOnX, RemoteHandsFilesToTheRunningEditorAndPlainStartsStayApart)
+{
+    // Editors are found in a runtime folder of this test's own: no other editor of this user
+    // may take the files.
+    std::string runtime = folder.Path() + "/run";
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const char *oldRuntime = getenv("XDG_RUNTIME_DIR");
+    std::string kept = oldRuntime != nullptr ? oldRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::string lines = folder.Write("lines.c", "one\ntwo\nthree\nfour\n");
+
+    // None runs yet: --remote becomes the editor.
+    Program first({"--remote", path});
+    std::string window = FindWindow(first.pid, "ONDLE 1  -hello.txt");
+    ASSERT_FALSE(window.empty()) << "--remote without an editor did not start one";
+    // Now it hands over and ends at once; the running editor opens the file at the line.
+    Program hand({"--remote", "lines.c:3"}, folder.Path());
+    EXPECT_EQ(hand.WaitForExit(), 0);
+    std::string second = FindWindow(first.pid, "ONDLE 2  -lines.c");
+    ASSERT_FALSE(second.empty()) << "the running editor did not open the handed file";
+    Type(second, "Z");
+    ASSERT_FALSE(FindWindow(first.pid, "ONDLE 2  +lines.c").empty());
+    Keys(second, "alt+s");
+    ASSERT_FALSE(FindWindow(first.pid, "ONDLE 2  -lines.c").empty());
+    EXPECT_EQ(TempFolder::Read(lines), "one\ntwo\nZthree\nfour\n");
+
+    // A plain start is an editor of its own, with its own first window.
+    Program plain({});
+    std::string own = FindWindow(plain.pid, "ONDLE 1  >(Shell 1)");
+    EXPECT_FALSE(own.empty()) << "a plain start did not open its own window";
+    if (!own.empty()) {
+        Keys(own, "alt+w");
+        EXPECT_EQ(plain.WaitForExit(), 0);
+    }
+    Keys(second, "alt+w");
+    Keys(window, "alt+w");
+    EXPECT_EQ(first.WaitForExit(), 0);
+    if (oldRuntime != nullptr)
+        setenv("XDG_RUNTIME_DIR", kept.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
