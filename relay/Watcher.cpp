@@ -42,6 +42,23 @@ int ReadByte()
     }
 }
 
+// Sends one key. An editor not found at start, or gone since, is looked for again first, so a
+// relay started before the editor reaches it once it runs. An editor that turns out to have gone
+// during the send is looked for once more (it may have been restarted); when there is none, the
+// key is reported lost like any key typed while the editor is not running. Any other failure
+// (the editor refused the message) is not reported.
+void Relay(EditorLink &editor, const BMessage &message)
+{
+    for (int attempt = 0; attempt < 2; attempt++) {
+        if (!editor.IsValid() && !editor.Lookup())
+            break;
+        if (editor.Send(message, RelayWakeFd()) != B_BAD_PORT_ID)
+            return;
+    }
+    if (CaughtSignal() == 0)
+        printf("Couldn't connect, Load ONDLE first\n");
+}
+
 }  // namespace
 
 int32 TApp::Watcher()
@@ -101,18 +118,12 @@ int32 TApp::Watcher()
             break;
         }
         if (step.value > 0) {
-            // An editor not found at start, or gone since, is looked for again before each key.
-            if (!editor.IsValid() && !editor.Lookup()) {
-                printf("Couldn't connect, Load ONDLE first\n");
-            } else {
-                char bytes[2] = {static_cast<char>(step.value & 0xFF), '\0'};
-                message.ReplaceString(FIELD_BYTES, bytes);
-                message.ReplaceInt32(FIELD_RAW_CHAR, step.value);
-                message.ReplaceInt32(FIELD_KEY, step.key);
-                message.ReplaceInt32(FIELD_KROO_WINDOW, parser.Window());
-                // A failed send is not reported; the next key looks for the editor again.
-                editor.Send(message, RelayWakeFd());
-            }
+            char bytes[2] = {static_cast<char>(step.value & 0xFF), '\0'};
+            message.ReplaceString(FIELD_BYTES, bytes);
+            message.ReplaceInt32(FIELD_RAW_CHAR, step.value);
+            message.ReplaceInt32(FIELD_KEY, step.key);
+            message.ReplaceInt32(FIELD_KROO_WINDOW, parser.Window());
+            Relay(editor, message);
         }
         fflush(stdout);
         if (CaughtSignal() != 0)
