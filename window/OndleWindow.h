@@ -60,6 +60,11 @@ public:
     void ScreenChanged(BRect frame, color_space space) override;
     // Marks and relabels the menus before one of them opens.
     void MenusBeginning() override;
+    // Ctrl with the wheel over the editing view changes its font size (WheelFontSize); every
+    // other message goes on as in any window.
+    void DispatchMessage(BMessage *message, BHandler *handler) override;
+    // The size one Font Size menu step above (up) or below c, or c itself at either end.
+    static float StepFontSize(float c, bool up);
 
     Buff *MyBuff() { return doc; }
     // The status bar's SetPos; the editing view calls it when the cursor's column or line moves.

@@ -161,3 +161,35 @@ TEST(WindowOnX, MenusSearchResizeAndClose)
     EXPECT_FALSE(OndleWindow::IsLive(win));
     EndDoc(doc);
 }
+
+TEST(WindowOnX, CtrlWheelOverTheTextChangesTheFontSize)
+{
+    Buff *doc = new Buff();
+    doc->Lock();
+    const char *text = "alpha beta gamma delta\n";
+    doc->AddCharReal(Buff::kCursor, text, (int32)strlen(text));
+    doc->Unlock();
+    doc->Run();
+    TestWindow *win = NewWindow(doc);
+    win->Lock();
+    win->SetTitle("Wheel X11 Test");
+    const float start = win->editView->font.Size();
+    BPoint middle = Middle(win->editView, win->editView->Bounds());
+    win->Unlock();
+    const std::string xid = FindWindow("Wheel X11 Test");
+    ASSERT_FALSE(xid.empty());
+    Shell("xdotool windowactivate --sync " + xid + " 2>/dev/null; xdotool windowfocus --sync " + xid);
+    char move[96];
+    snprintf(move, sizeof move, "xdotool mousemove %d %d", (int)middle.x, (int)middle.y);
+    Shell(move);
+    // Button 4 is the wheel turned away from the user: larger text.
+    Shell("xdotool keydown ctrl click 4 keyup ctrl");
+    const float larger = OndleWindow::StepFontSize(start, true);
+    EXPECT_TRUE(Until(win, [&] { return win->editView->font.Size() == larger; }));
+    // Without Ctrl the wheel scrolls; the size stays.
+    Shell("xdotool click 5");
+    Shell("xdotool keydown ctrl click 5 keyup ctrl");
+    EXPECT_TRUE(Until(win, [&] { return win->editView->font.Size() == start; }));
+    EndWindow(win);
+    EndDoc(doc);
+}
