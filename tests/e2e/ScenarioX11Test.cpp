@@ -1,0 +1,385 @@
+// The editor as a user meets it: each scenario under scenarios/ (named in scenarios/LIST) is a
+// folder with its starting files (files/) and a script of steps, run against the ondle binary
+// on an X server of the scenario's own. Keys, typing and clicks go through the X server
+// (xdotool); what must hold afterwards is read from outside the program: file bytes and their
+// MIME type attribute, window titles, the clipboard as another X client sees it, the process
+// table, pixels of the screen.
+//
+// A script is one step a line; "#" starts a comment line; the first line is "proves: ..." and
+// says in one line what the scenario shows. Every expectation waits (20 s at most) for what it
+// expects, so no step sleeps. Texts written as "quoted" take C escapes (\n \r \t \\ \" \xHH).
+// The steps are listed in RunStep below.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/support/XProgram.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+using namespace xprogram;
+
+namespace {
+
+std::string ReadText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The scenarios of the suite, in the order of scenarios/LIST (blank and "#" lines skipped).
+std::vector<std::string> ScenarioNames()
+{
+    std::vector<std::string> names;
+    std::istringstream list(ReadText(std::string(E2E_SCENARIOS) + "/LIST"));
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        names.push_back(line.substr(0, line.find_first_of(" \t")));
+    }
+    return names;
+}
+
+// Decodes a "quoted" text with C escapes; a bare word is taken as it stands.
+std::string Unquote(const std::string &text)
+{
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"')
+        return text;
+    std::string out;
+    for (size_t i = 1; i + 1 < text.size(); i++) {
+        char c = text[i];
+        if (c != '\\' || i + 2 >= text.size()) {
+            out += c;
+            continue;
+        }
+        char e = text[++i];
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x':
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+            break;
+        default: out += e; break;
+        }
+    }
+    return out;
+}
+
+// The words of a line: whitespace separates them, except inside "quotes".
+std::vector<std::string> Words(const std::string &line)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+            i++;
+        if (i >= line.size())
+            break;
+        size_t start = i;
+        if (line[i] == '"') {
+            for (i++; i < line.size() && line[i] != '"'; i++)
+                if (line[i] == '\\')
+                    i++;
+            i++;
+        } else {
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                i++;
+        }
+        words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+// What follows the step's name on its line (for steps taking a title or a whole text).
+std::string Rest(const std::string &line)
+{
+    size_t space = line.find_first_of(" \t");
+    if (space == std::string::npos)
+        return "";
+    size_t start = line.find_first_not_of(" \t", space);
+    return start == std::string::npos ? "" : Unquote(line.substr(start));
+}
+
+std::string Printable(const std::string &bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes.substr(0, 200)) {
+        char buffer[8];
+        if (c == '\n')
+            out += "\\n";
+        else if (c < 32 || c >= 127) {
+            snprintf(buffer, sizeof buffer, "\\x%02x", c);
+            out += buffer;
+        } else
+            out += static_cast<char>(c);
+    }
+    if (bytes.size() > 200)
+        out += "... (" + std::to_string(bytes.size()) + " bytes)";
+    return out;
+}
+
+std::string MimeType(const std::string &path)
+{
+    char type[256] = {};
+    ssize_t n = getxattr(path.c_str(), "user.mime_type", type, sizeof type - 1);
+    return n > 0 ? std::string(type, static_cast<size_t>(n)) : "";
+}
+
+int SignalNumber(const std::string &name)
+{
+    static const std::map<std::string, int> signals = {
+        {"TERM", SIGTERM}, {"KILL", SIGKILL}, {"INT", SIGINT}, {"HUP", SIGHUP}};
+    auto it = signals.find(name);
+    return it == signals.end() ? 0 : it->second;
+}
+
+class Scenario : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        if (getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no X server";
+        display = std::make_unique<OwnDisplay>();
+        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+        source = std::string(E2E_SCENARIOS) + "/" + GetParam();
+        ASSERT_TRUE(fs::exists(source + "/script")) << source << " has no script";
+        if (fs::exists(source + "/files"))
+            fs::copy(source + "/files", work.Path(), fs::copy_options::recursive);
+        log = work.Path() + "/.ondle.log";
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::string output = ReadText(log);
+            if (!output.empty())
+                std::cerr << "ondle's output:\n" << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+        }
+        program.reset();
+        display.reset();
+    }
+
+    std::string At(const std::string &name) const { return work.Path() + "/" + name; }
+
+    pid_t Pid() const { return program ? program->Pid() : 0; }
+
+    // Runs one step; answers false (after recording why) when the scenario cannot go on.
+    bool RunStep(const std::string &line)
+    {
+        std::vector<std::string> w = Words(line);
+        const std::string &step = w[0];
+        auto need = [&](size_t n) {
+            if (w.size() < n + 1) {
+                ADD_FAILURE() << "step needs " << n << " arguments: " << line;
+                return false;
+            }
+            return true;
+        };
+        if (step == "proves:") {
+            return true;
+        } else if (step == "start" || step == "start-limited") {
+            // start ARGS... / start-limited BYTES ARGS...: ondle in the scenario's folder.
+            Launch launch;
+            launch.argv.push_back(ONDLE_BINARY);
+            size_t first = 1;
+            if (step == "start-limited") {
+                if (!need(1))
+                    return false;
+                launch.fileSizeLimit = std::stoll(w[1]);
+                first = 2;
+            }
+            for (size_t i = first; i < w.size(); i++)
+                launch.argv.push_back(Unquote(w[i]));
+            launch.folder = work.Path();
+            launch.output = log;
+            program = std::make_unique<Program>(launch);
+            EXPECT_TRUE(program->Started());
+            return program->Started();
+        } else if (step == "window") {
+            // window TITLE: waits for the program's window of that title; later input goes there.
+            std::string title = Rest(line);
+            window = FindWindow(Pid(), title);
+            EXPECT_FALSE(window.empty()) << "no window titled '" << title << "'; shown: " << Shown();
+            return !window.empty();
+        } else if (step == "gone") {
+            std::string title = Rest(line);
+            EXPECT_TRUE(WindowGone(Pid(), title)) << "window '" << title << "' stays";
+        } else if (step == "key") {
+            Keys(window, std::vector<std::string>(w.begin() + 1, w.end()));
+        } else if (step == "type") {
+            Type(window, Rest(line));
+        } else if (step == "click") {
+            if (!need(2))
+                return false;
+            Click(window, std::stoi(w[1]), std::stoi(w[2]), w.size() > 3 ? std::stoi(w[3]) : 1);
+        } else if (step == "file") {
+            // file NAME "BYTES": the file comes to hold exactly those bytes.
+            if (!need(2))
+                return false;
+            std::string want = Unquote(w[2]);
+            bool same = Eventually([&] { return ReadText(At(w[1])) == want; });
+            EXPECT_TRUE(same) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", not \""
+                              << Printable(want) << "\"";
+        } else if (step == "file-same") {
+            // file-same NAME OTHER: the file comes to hold the same bytes as OTHER.
+            if (!need(2))
+                return false;
+            bool same = Eventually([&] { return ReadText(At(w[1])) == ReadText(At(w[2])); });
+            EXPECT_TRUE(same) << w[1] << " (" << fs::file_size(At(w[1])) << " bytes) differs from " << w[2];
+        } else if (step == "mime") {
+            if (!need(2))
+                return false;
+            std::string want = Unquote(w[2]);
+            bool same = Eventually([&] { return MimeType(At(w[1])) == want; });
+            EXPECT_TRUE(same) << w[1] << " has type '" << MimeType(At(w[1])) << "', not '" << want << "'";
+        } else if (step == "write") {
+            // write NAME "BYTES": changes the file on disk behind the program's back.
+            if (!need(2))
+                return false;
+            std::ofstream(At(w[1]), std::ios::binary | std::ios::trunc) << Unquote(w[2]);
+        } else if (step == "remove") {
+            if (!need(1))
+                return false;
+            fs::remove(At(w[1]));
+        } else if (step == "sh") {
+            // sh COMMAND...: a shell command line in the scenario's folder, which must succeed.
+            int status = 0;
+            std::string out = Shell(Rest(line), &status, work.Path());
+            EXPECT_EQ(status, 0) << line << ": " << out;
+        } else if (step == "wait-file") {
+            if (!need(1))
+                return false;
+            bool there = Eventually([&] { return fs::exists(At(w[1])); }, std::chrono::seconds(60));
+            EXPECT_TRUE(there) << w[1] << " did not appear";
+        } else if (step == "process" || step == "no-process") {
+            // process PATTERN: a process whose command line matches (pgrep -f) comes to run /
+            // no-process: none is left.
+            if (!need(1))
+                return false;
+            std::string pattern = Unquote(w[1]);
+            bool wanted = step == "process";
+            bool held = Eventually([&] {
+                int status = 0;
+                xprogram::Run({"pgrep", "-f", pattern}, &status);
+                return (status == 0) == wanted;
+            });
+            EXPECT_TRUE(held) << (wanted ? "no process matches " : "a process still matches ") << pattern;
+        } else if (step == "signal") {
+            if (!need(1))
+                return false;
+            program->Signal(SignalNumber(w[1]));
+        } else if (step == "exit") {
+            // exit CODE: the program ends by itself with that status.
+            if (!need(1))
+                return false;
+            int status = program->WaitForExit();
+            EXPECT_EQ(status, std::stoi(w[1])) << "the program " << (status < 0 ? "did not end" : "ended otherwise");
+        } else if (step == "running") {
+            EXPECT_TRUE(program->Running()) << "the program has ended";
+        } else if (step == "clip-set") {
+            // clip-set NAME: another X client (xclip) owns the clipboard with the file's bytes.
+            if (!need(1))
+                return false;
+            int status = 0;
+            Shell("xclip -selection clipboard -i < '" + At(w[1]) + "' >/dev/null 2>&1", &status);
+            EXPECT_EQ(status, 0) << "xclip could not take the clipboard";
+        } else if (step == "clip-get") {
+            // clip-get NAME: another X client reads the clipboard into the file, which must
+            // come to hold what the next file step expects.
+            if (!need(1))
+                return false;
+            bool got = Eventually([&] {
+                int status = 0;
+                Shell("timeout 10 xclip -selection clipboard -o > '" + At(w[1]) + "'", &status);
+                return status == 0 && fs::file_size(At(w[1])) > 0;
+            });
+            EXPECT_TRUE(got) << "the clipboard gave nothing";
+        } else if (step == "pixel-not") {
+            // pixel-not X Y RRGGBB: the screen pixel at window-relative x, y is not that colour.
+            if (!need(3))
+                return false;
+            std::string colour = Pixel(std::stoi(w[1]), std::stoi(w[2]));
+            EXPECT_NE(colour, w[3]) << "pixel at " << w[1] << "," << w[2];
+        } else {
+            ADD_FAILURE() << "unknown step: " << line;
+            return false;
+        }
+        return !HasFatalFailure();
+    }
+
+    std::string Shown()
+    {
+        std::string out;
+        for (const std::string &t : WindowTitles(Pid()))
+            out += "'" + t + "' ";
+        return out;
+    }
+
+    // The colour (RRGGBB) of the window's pixel at x, y, read back from the X server.
+    std::string Pixel(int x, int y)
+    {
+        Display *x11 = XOpenDisplay(nullptr);
+        if (x11 == nullptr)
+            return "";
+        std::string colour;
+        XImage *image = XGetImage(x11, std::stoul(window), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            char buffer[8];
+            snprintf(buffer, sizeof buffer, "%06lX", XGetPixel(image, 0, 0) & 0xFFFFFF);
+            colour = buffer;
+            XDestroyImage(image);
+        }
+        XCloseDisplay(x11);
+        return colour;
+    }
+
+    std::unique_ptr<OwnDisplay> display;
+    std::unique_ptr<Program> program;
+    TempDir work;
+    std::string source;
+    std::string log;
+    std::string window;
+};
+
+TEST_P(Scenario, Holds)
+{
+    std::istringstream script(ReadText(source + "/script"));
+    std::string line;
+    int number = 0;
+    while (std::getline(script, line)) {
+        number++;
+        if (line.empty() || line[0] == '#' || line.find_first_not_of(" \t") == std::string::npos)
+            continue;
+        SCOPED_TRACE("script line " + std::to_string(number) + ": " + line);
+        if (!RunStep(line))
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(E2E, Scenario, testing::ValuesIn(ScenarioNames()),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                             std::string name;
+                             for (char c : info.param)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+}  // namespace
