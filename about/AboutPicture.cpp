@@ -16,19 +16,34 @@ const char *const kCreditLines[3] = {
 };
 const char *const kWallName = "the Ondle team";
 
+namespace {
+
+// From the name's start (y = 166) to the panel's top, less what the slant of the type adds.
+constexpr float kNamePanelLength = 150;
+
+}  // namespace
+
 void DrawStillPicture(BView *view)
 {
     view->SetHighColor(0, 0, 0);
 
+    // The name and the year run up the right panel. A face wider than the one this layout was
+    // made for is made smaller so that both still fit between the panel's ends.
+    static const char kName[] = "ONDLE", kYear[] = "\xE2\x80\x99" "97";
     BFont font = AboutSerif(true);
     font.SetSize(40);
+    const float nameWidth = font.StringWidth(kName);
+    font.SetSize(26);
+    const float length = nameWidth + 8 + font.StringWidth(kYear);
+    const float scale = length > kNamePanelLength ? kNamePanelLength / length : 1;
+    font.SetSize(40 * scale);
     font.SetRotation(90);
     font.SetShear(120);
     view->SetFont(&font);
-    view->DrawString("ONDLE", BPoint(177, 166));
+    view->DrawString(kName, BPoint(177, 166));
     view->MovePenBy(-10, -8);
-    view->SetFontSize(26);
-    view->DrawString("\xE2\x80\x99" "97");
+    view->SetFontSize(26 * scale);
+    view->DrawString(kYear);
 
     font = AboutSerif(false);
     font.SetSize(15);

@@ -15,6 +15,9 @@ struct SharedFigures {
     blob mypoly[100];
     // How many of mypoly are in use.
     int32 nump = 10;
+    // Frames the figures have been stepped through, by every window together, since the
+    // program started (ShowAbout does not reset it).
+    int64 frames = 0;
 };
 
 // Built on first use, never freed (an About window may draw until the program ends).

@@ -41,6 +41,8 @@ TWindow::TWindow(BRect frame, const char *title)
     fBitmap->AddChild(fDrawView);
 
     fBitmap->Lock();
+    // A new bitmap holds black, on which the black type of the picture would not show.
+    fDrawView->FillRect(bounds, B_SOLID_LOW);
     DrawStillPicture(fDrawView);
     DrawOffScreen(fDrawView);
     DrawPanelLines(fDrawView, bounds);
@@ -103,6 +105,7 @@ void TWindow::DrawOffScreen(BView *view)
         SharedFigures &figures = Figures();
         std::lock_guard<std::mutex> hold(figures.lock);
         StepFigures(figures.mypoly, figures.nump, view);
+        figures.frames++;
     }
     DrawWallName(view);
     view->Flush();
