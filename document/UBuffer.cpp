@@ -116,13 +116,6 @@ void Buff::Quit()
     BLooper::Quit();
 }
 
-void Buff::ClosePanel()
-{
-    // No save panel is created yet: the save-as command that makes one deletes it here once the
-    // kit offers a file panel.
-    panel = nullptr;
-}
-
 // ---- queries ---------------------------------------------------------------------------
 
 int32 Buff::Pos(int32 i)

@@ -6,6 +6,7 @@
 #include "messages/Messages.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
+#include "kit/interface/FilePanel.h"
 #include "kit/storage/Entry.h"
 
 bool Buff::FileCommand(BMessage *message, DispatchState &st)
@@ -35,7 +36,8 @@ bool Buff::FileCommand(BMessage *message, DispatchState &st)
 
     case CMD_SAVE: Save(win); break;
     case CMD_SAVE_AS: SaveAs(win); break;
-    case MSG_SAVE_TO: SaveTo(message); break;
+    case MSG_SAVE_TO:
+    case B_SAVE_REQUESTED: SaveTo(message); break;
     case B_CANCEL:
         if (panel != nullptr)
             ClosePanel();
@@ -58,14 +60,6 @@ void Buff::Save(BLooper *win)
     }
     ShowStatus(win, "Couldn't Open File");
     SaveAs(win);
-}
-
-void Buff::SaveAs(BLooper *)
-{
-    // At most one save panel per document. The panel itself is opened by the file-panel code;
-    // until a panel exists the request ends here, and the document stays as it is.
-    if (panel != nullptr)
-        return;
 }
 
 void Buff::SaveTo(BMessage *message)
