@@ -244,6 +244,43 @@ protected:
                 return false;
             bool same = Eventually([&] { return ReadText(At(w[1])) == ReadText(At(w[2])); });
             EXPECT_TRUE(same) << w[1] << " (" << fs::file_size(At(w[1])) << " bytes) differs from " << w[2];
+        } else if (step == "file-has") {
+            // file-has NAME "TEXT": the file comes to hold that text somewhere.
+            if (!need(2))
+                return false;
+            std::string want = Unquote(w[2]);
+            bool has = Eventually([&] { return ReadText(At(w[1])).find(want) != std::string::npos; });
+            EXPECT_TRUE(has) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", without \""
+                             << Printable(want) << "\"";
+        } else if (step == "save-until") {
+            // save-until NAME "TEXT": saves (Alt+S) again and again until the file holds that
+            // text, for output that arrives in the document while the scenario goes on.
+            if (!need(2))
+                return false;
+            std::string want = Unquote(w[2]);
+            bool has = Eventually(
+                [&] {
+                    Keys(window, {"alt+s"});
+                    return ReadText(At(w[1])).find(want) != std::string::npos;
+                },
+                std::chrono::seconds(40));
+            EXPECT_TRUE(has) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", without \""
+                             << Printable(want) << "\"";
+        } else if (step == "retry-key") {
+            // retry-key "TITLE" KEYS...: sends the keys until a window of that title shows (for
+            // commands that find nothing until output has arrived).
+            if (!need(2))
+                return false;
+            std::string title = Unquote(w[1]);
+            std::string found;
+            for (int i = 0; i < 15 && found.empty(); i++) {
+                Keys(window, std::vector<std::string>(w.begin() + 2, w.end()));
+                found = FindWindow(Pid(), title, std::chrono::seconds(2));
+            }
+            EXPECT_FALSE(found.empty()) << "no window titled '" << title << "'; shown: " << Shown();
+            if (found.empty())
+                return false;
+            window = found;
         } else if (step == "mime") {
             if (!need(2))
                 return false;
@@ -262,7 +299,10 @@ protected:
         } else if (step == "sh") {
             // sh COMMAND...: a shell command line in the scenario's folder, which must succeed.
             int status = 0;
-            std::string out = Shell(Rest(line), &status, work.Path());
+            std::string command = Rest(line);
+            for (size_t at; (at = command.find("$PID")) != std::string::npos;)
+                command.replace(at, 4, std::to_string(Pid()));
+            std::string out = Shell(command, &status, work.Path());
             EXPECT_EQ(status, 0) << line << ": " << out;
         } else if (step == "wait-file") {
             if (!need(1))
@@ -301,17 +341,19 @@ protected:
             int status = 0;
             Shell("xclip -selection clipboard -i < '" + At(w[1]) + "' >/dev/null 2>&1", &status);
             EXPECT_EQ(status, 0) << "xclip could not take the clipboard";
-        } else if (step == "clip-get") {
-            // clip-get NAME: another X client reads the clipboard into the file, which must
-            // come to hold what the next file step expects.
+        } else if (step == "clip-is") {
+            // clip-is "TEXT" / clip-is @NAME: another X client (xclip) comes to read exactly that
+            // text, or the bytes of file NAME, from the clipboard.
             if (!need(1))
                 return false;
-            bool got = Eventually([&] {
-                int status = 0;
-                Shell("timeout 10 xclip -selection clipboard -o > '" + At(w[1]) + "'", &status);
-                return status == 0 && fs::file_size(At(w[1])) > 0;
+            std::string want = w[1][0] == '@' ? ReadText(At(w[1].substr(1))) : Unquote(w[1]);
+            std::string got;
+            bool same = Eventually([&] {
+                got = xprogram::Run({"timeout", "10", "xclip", "-selection", "clipboard", "-o"});
+                return got == want;
             });
-            EXPECT_TRUE(got) << "the clipboard gave nothing";
+            EXPECT_TRUE(same) << "the clipboard gives " << got.size() << " bytes \"" << Printable(got)
+                              << "\", not " << want.size() << " bytes \"" << Printable(want) << "\"";
         } else if (step == "pixel-not") {
             // pixel-not X Y RRGGBB: the screen pixel at window-relative x, y is not that colour.
             if (!need(3))

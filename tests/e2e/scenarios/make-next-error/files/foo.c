@@ -1,0 +1,3 @@
+int ok;
+
+int broken = ;
