@@ -209,13 +209,10 @@ void SdlWindow::Show(bool show)
                         SDL_SetWindowInputFocus(active->Handle());
                 }
             } else if (!(fParams.flags & B_AVOID_FOCUS)) {
-                // A window that comes up takes the keyboard, as window managers do (and as
-                // nothing else would on a display without one).
+                // The window manager gives it the keyboard; the headless backend does so itself.
                 SDL_RaiseWindow(fWindow);
                 if (fServer.Headless())
                     fServer.SetActive(this);
-                else
-                    SDL_SetWindowInputFocus(fWindow);
             }
             Repaint();
         } else {

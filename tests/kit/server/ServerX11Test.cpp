@@ -169,13 +169,16 @@ TEST_F(OnX, MappedWindowShowsWhatTheViewsDrew)
     EXPECT_EQ(dump.At(299, 199), rgb(10, 40, 230));
 }
 
-TEST_F(OnX, ShownWindowTakesTheKeyboardAndGivesItToTheNext)
+TEST_F(OnX, ActivatedWindowTakesTheKeyboardFromTheOther)
 {
+    // Without a window manager nothing gives a new window the keyboard; Activate does.
+    window->Activate();
     ASSERT_TRUE(test_window::wait_for(window, [&] { return window->IsActive(); }));
     BWindow *next = new BWindow(BRect(400, 50, 499, 149), "next", B_TITLED_WINDOW, 0);
     ASSERT_TRUE(test_window::show_and_settle(next));
-    ASSERT_TRUE(test_window::wait_for(window, [&] { return !window->IsActive(); }));
+    next->Activate();
     ASSERT_TRUE(test_window::wait_for(next, [&] { return next->IsActive(); }));
+    ASSERT_TRUE(test_window::wait_for(window, [&] { return !window->IsActive(); }));
     test_window::quit(next);
 }
 
