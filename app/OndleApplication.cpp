@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "about/TWindow.h"
 #include "document/BufList.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"
@@ -176,8 +177,8 @@ void OndleApplication::CloseAll()
 
 void OndleApplication::AboutRequested()
 {
-    // The About window comes with its own part of the program; until then the command shows
-    // nothing beyond the window's status text.
+    // The About window lives on its own and quits when it is closed.
+    ShowAbout();
 }
 
 void OndleApplication::DispatchMessage(BMessage *message, BHandler *handler)
