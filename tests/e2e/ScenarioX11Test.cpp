@@ -42,10 +42,20 @@ std::string ReadText(const std::string &path)
     return s.str();
 }
 
-// The scenarios of the suite, in the order of scenarios/LIST (blank and "#" lines skipped).
+// The scenarios of the suite, in the order of scenarios/LIST (blank and "#" lines skipped);
+// E2E_SCENARIOS_ONLY, when set, names the ones to run instead (comma-separated), such as those
+// kept out of the list until the program is mended.
 std::vector<std::string> ScenarioNames()
 {
     std::vector<std::string> names;
+    if (const char *only = getenv("E2E_SCENARIOS_ONLY")) {
+        std::istringstream list(only);
+        std::string name;
+        while (std::getline(list, name, ','))
+            if (!name.empty())
+                names.push_back(name);
+        return names;
+    }
     std::istringstream list(ReadText(std::string(E2E_SCENARIOS) + "/LIST"));
     std::string line;
     while (std::getline(list, line)) {
@@ -310,11 +320,11 @@ protected:
             bool there = Eventually([&] { return fs::exists(At(w[1])); }, std::chrono::seconds(60));
             EXPECT_TRUE(there) << w[1] << " did not appear";
         } else if (step == "process" || step == "no-process") {
-            // process PATTERN: a process whose command line matches (pgrep -f) comes to run /
-            // no-process: none is left.
+            // process PATTERN...: a process whose command line matches (pgrep -f; the rest of
+            // the line) comes to run / no-process: none is left.
             if (!need(1))
                 return false;
-            std::string pattern = Unquote(w[1]);
+            std::string pattern = Rest(line);
             bool wanted = step == "process";
             bool held = Eventually([&] {
                 int status = 0;

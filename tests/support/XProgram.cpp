@@ -198,9 +198,10 @@ Program::Program(const Launch &launch)
         if (!launch.folder.empty() && chdir(launch.folder.c_str()) != 0)
             _exit(126);
         if (launch.fileSizeLimit >= 0) {
-            // A write past the limit fails with EFBIG instead of ending the program.
+            // A write past the limit fails with EFBIG instead of ending the program. Only the
+            // soft limit is set, so that the test may lift it again (prlimit) without privilege.
             signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = {static_cast<rlim_t>(launch.fileSizeLimit), static_cast<rlim_t>(launch.fileSizeLimit)};
+            rlimit limit = {static_cast<rlim_t>(launch.fileSizeLimit), RLIM_INFINITY};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execv(argv[0], argv.data());

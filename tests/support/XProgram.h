@@ -47,7 +47,7 @@ private:
 struct Launch {
     std::vector<std::string> argv;  // argv[0] is the binary's path
     std::string folder;             // working folder; inherited when empty
-    long long fileSizeLimit = -1;   // RLIMIT_FSIZE in bytes (SIGXFSZ ignored) when >= 0
+    long long fileSizeLimit = -1;   // soft RLIMIT_FSIZE in bytes (SIGXFSZ ignored) when >= 0
     std::string output;             // file that receives stdout and stderr; /dev/null when empty
 };
 
