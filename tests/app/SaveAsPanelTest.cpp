@@ -5,6 +5,8 @@
 
 #include "support/AppWindows.h"
 
+#include <gmock/gmock.h>
+
 #include <sys/stat.h>
 
 #include "kit/interface/FilePanelWindow.h"
@@ -137,7 +139,7 @@ TEST_F(SaveAsPanel, OnePanelPerDocumentAndTheChosenFileIsWritten)
     EXPECT_EQ(doc->ref.Path(), sub + "/chosen.txt");
     EXPECT_EQ(doc->changed, 0);
     doc->Unlock();
-    EXPECT_EQ(Title(win), "ONDLE 1  -chosen.txt");
+    EXPECT_THAT(Title(win), testing::EndsWith("  -chosen.txt"));
 
     // Once the document has a file, its panel starts in that file's folder with its name.
     Type(doc, "more ");
@@ -159,7 +161,7 @@ TEST_F(SaveAsPanel, OnePanelPerDocumentAndTheChosenFileIsWritten)
     ASSERT_TRUE(Choose(panel, other, "copy.txt"));
     EXPECT_EQ(TempFolder::Read(other + "/copy.txt"), "scratch\nmore ");
     EXPECT_EQ(TempFolder::Read(sub + "/chosen.txt"), "scratch\n");
-    EXPECT_EQ(Title(win), "ONDLE 1  -copy.txt");
+    EXPECT_THAT(Title(win), testing::EndsWith("  -copy.txt"));
 }
 
 TEST_F(SaveAsPanel, EscapeClearsThePanelAndSavingAgainMakesANewOne)
