@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/server/ServerTesting.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XProgram.h"
 
@@ -364,6 +365,30 @@ protected:
             });
             EXPECT_TRUE(same) << "the clipboard gives " << got.size() << " bytes \"" << Printable(got)
                               << "\", not " << want.size() << " bytes \"" << Printable(want) << "\"";
+        } else if (step == "drop") {
+            // drop X Y NAME...: another X client drags the files in and drops them at x, y of
+            // the window (XDND).
+            if (!need(3))
+                return false;
+            std::vector<std::string> paths;
+            for (size_t i = 3; i < w.size(); i++)
+                paths.push_back(At(w[i]));
+            xprogram::Run({"xdotool", "mousemove", "--window", window, w[1], w[2]});
+            EXPECT_EQ(kit_private::testing::x11_drop_files(std::stoul(window), std::stoi(w[1]), std::stoi(w[2]), paths),
+                      B_OK)
+                << "the window did not take the drop";
+        } else if (step == "region-snap") {
+            // region-snap X Y W H: remembers the window's pixels in that rectangle.
+            if (!need(4))
+                return false;
+            region = {std::stoi(w[1]), std::stoi(w[2]), std::stoi(w[3]), std::stoi(w[4])};
+            snapshot = Pixels(region[0], region[1], region[2], region[3]);
+            EXPECT_FALSE(snapshot.empty()) << "the window's pixels could not be read";
+        } else if (step == "region-changed") {
+            // region-changed: the remembered rectangle comes to show other pixels.
+            bool changed = Eventually(
+                [&] { return Pixels(region[0], region[1], region[2], region[3]) != snapshot; });
+            EXPECT_TRUE(changed) << "the region's pixels stay as they were";
         } else if (step == "pixel-not") {
             // pixel-not X Y RRGGBB: the screen pixel at window-relative x, y is not that colour.
             if (!need(3))
@@ -385,22 +410,37 @@ protected:
         return out;
     }
 
-    // The colour (RRGGBB) of the window's pixel at x, y, read back from the X server.
-    std::string Pixel(int x, int y)
+    // The window's pixels in a rectangle, as 0xRRGGBB words in rows ("" when unreadable).
+    std::string Pixels(int x, int y, int width, int height)
     {
         Display *x11 = XOpenDisplay(nullptr);
         if (x11 == nullptr)
             return "";
-        std::string colour;
-        XImage *image = XGetImage(x11, std::stoul(window), x, y, 1, 1, AllPlanes, ZPixmap);
+        std::string pixels;
+        XImage *image = XGetImage(x11, std::stoul(window), x, y, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (image != nullptr) {
-            char buffer[8];
-            snprintf(buffer, sizeof buffer, "%06lX", XGetPixel(image, 0, 0) & 0xFFFFFF);
-            colour = buffer;
+            for (int row = 0; row < height; row++)
+                for (int column = 0; column < width; column++) {
+                    unsigned long p = XGetPixel(image, column, row) & 0xFFFFFF;
+                    pixels.append(reinterpret_cast<const char *>(&p), 3);
+                }
             XDestroyImage(image);
         }
         XCloseDisplay(x11);
-        return colour;
+        return pixels;
+    }
+
+    // The colour (RRGGBB) of the window's pixel at x, y.
+    std::string Pixel(int x, int y)
+    {
+        std::string p = Pixels(x, y, 1, 1);
+        if (p.size() != 3)
+            return "";
+        char buffer[8];
+        snprintf(buffer, sizeof buffer, "%02X%02X%02X", static_cast<unsigned char>(p[2]),
+                 static_cast<unsigned char>(p[1]), static_cast<unsigned char>(p[0]));
+        return buffer;
     }
 
     std::unique_ptr<OwnDisplay> display;
@@ -409,6 +449,8 @@ protected:
     std::string source;
     std::string log;
     std::string window;
+    std::vector<int> region = {0, 0, 1, 1};
+    std::string snapshot;
 };
 
 TEST_P(Scenario, Holds)
