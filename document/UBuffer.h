@@ -29,6 +29,7 @@
 #include <functional>
 #include <string>
 
+#include "document/DiskWatch.h"
 #include "document/Forward.h"
 #include "kit/app/Looper.h"
 #include "kit/storage/EntryRef.h"
@@ -201,6 +202,7 @@ public:
     int32 shell;           // shell mode
     int32 alone;           // no other document refers to the same file
     int32 lost;            // result of looking up the file entry
+    DiskWatch diskwatch{this};  // watches the file for changes made by others (DiskWatch.h)
     nnode *root;           // root of the text tree; balancing may replace it
     int32 encoding;        // line ends when saving: 0 Hex (as they are), 1 BeOS/Unix, 2 Dos/Windows
     char *xfer;            // transfer buffer, allocated on demand

@@ -164,6 +164,7 @@ int32 Buff::GetFromEnt(entry_ref *from)
         // A part of the file must never be saved over the whole of it.
         ref = entry_ref();
     }
+    diskwatch.Note();
     return 1;
 }
 
@@ -289,6 +290,7 @@ void Buff::AfterSave()
     changed = 1;
     Change(0);
     DiskHere(true);
+    diskwatch.Note();
 }
 
 // ---- MIME type -------------------------------------------------------------------------
@@ -370,6 +372,7 @@ int32 Buff::Revert(BLooper *win)
     ReadType();
     if (!complete)
         ref = entry_ref();
+    diskwatch.Note();
     MoveTo(cur, keep < 1 ? 1 : keep);
     TX(PORT_RELAYOUT, 0, Size());
     DoMsg(win, "Reverted", 0);

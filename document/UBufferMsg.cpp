@@ -102,6 +102,9 @@ void Buff::CCMsg(int32 count, int32 code, BLooper *win)
 
 void Buff::MessageReceived2(BMessage *message)
 {
+    // Reports about the file from the watcher and the answer to its question.
+    if (diskwatch.Handle(message))
+        return;
     DispatchState st;
     st.lo = Size();
     st.hi = 0;
