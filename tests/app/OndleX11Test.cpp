@@ -427,4 +427,33 @@ TEST_F(OndleOnX, RemoteHandsFilesToTheRunningEditorAndPlainStartsStayApart)
         unsetenv("XDG_RUNTIME_DIR");
 }
 
+TEST_F(OndleOnX, FilesChangedOrDeletedOutsideAreFollowed)
+{
+    Program program({path});
+    std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
+    ASSERT_FALSE(window.empty());
+    // Deleted outside: the title's mark says the document lost its file.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  !hello.txt").empty()) << "not marked lost";
+    // Back with other text: the mark returns once the clean document has reloaded it, so what
+    // is typed then lands in the new text.
+    folder.Write("hello.txt.new", "first\nsecond\n");
+    ASSERT_EQ(rename((path + ".new").c_str(), path.c_str()), 0);
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  -hello.txt").empty()) << "not found again";
+    Type(window, "Z");
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty());
+    Keys(window, "alt+s");
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  -hello.txt").empty());
+    EXPECT_EQ(TempFolder::Read(path), "Zfirst\nsecond\n");
+    // Deleted again: a save writes it again.
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  !hello.txt").empty());
+    Keys(window, "alt+s");
+    ASSERT_TRUE(WaitForFile(folder.Path(), "hello.txt"));
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  -hello.txt").empty());
+    EXPECT_EQ(TempFolder::Read(path), "Zfirst\nsecond\n");
+    Keys(window, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 }  // namespace
