@@ -16,7 +16,7 @@ std::atomic<int> gSignal{0};  // lock-free, so the handlers may touch it
 termios gSaved;
 std::atomic<bool> gSavedValid{false};
 
-void NoteSignal(int signal)
+void myhandler(int signal)
 {
     int saved = errno;
     int none = 0;
@@ -32,7 +32,7 @@ void InstallRelaySignals()
     if (gWake[0] < 0 && pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0)
         gWake[0] = gWake[1] = -1;
     struct sigaction action = {};
-    action.sa_handler = NoteSignal;
+    action.sa_handler = myhandler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
