@@ -65,6 +65,15 @@ public:
     void DispatchMessage(BMessage *message, BHandler *handler) override;
     // The size one Font Size menu step above (up) or below c, or c itself at either end.
     static float StepFontSize(float c, bool up);
+    // The desktop's PRIMARY selection (OndleWindowPrimary.cpp). OfferPrimary publishes the
+    // document's selection as PRIMARY when it differs from what this window offered last (an
+    // empty selection leaves PRIMARY as it is); the window calls it on every pulse and mouse-up.
+    // PastePrimary inserts PRIMARY's text where a middle click landed in the editing view; false
+    // for any other message. Window thread, window locked.
+    void OfferPrimary();
+    bool PastePrimary(BMessage *message);
+    // PRIMARY offerings stop at this many bytes: a larger selection is left unoffered.
+    static constexpr int32 kMaxPrimary = 32 * 1024 * 1024;
 
     Buff *MyBuff() { return doc; }
     // The status bar's SetPos; the editing view calls it when the cursor's column or line moves.
@@ -149,6 +158,9 @@ private:
     // once, from Quit or the destructor, whichever comes first.
     void Retire();
     bool retired = false;
+    // What OfferPrimary offered last: the document, its version stamp and the selection.
+    Buff *primaryDoc = nullptr;
+    int32 primaryNow = -1, primaryFrom = -1, primaryTo = -1;
     bool drawResumed = false;
     // The status bar's field that has the focus, or null.
     STextView *FocusedField();

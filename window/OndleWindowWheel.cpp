@@ -1,8 +1,11 @@
-// Ctrl+wheel over the editing view: one step of the Font Size menu per turn, sent as the menu's
-// own item would send it, so that the view, the menus and the status bar follow the same way.
+// The window's look at pointer messages before its views: Ctrl+wheel over the editing view is one
+// step of the Font Size menu per turn, sent as the menu's own item would send it, so that the
+// view, the menus and the status bar follow the same way; the middle button and the PRIMARY
+// selection are in OndleWindowPrimary.cpp.
 
 #include "window/OndleWindow.h"
 
+#include "kit/app/AppDefs.h"
 #include "kit/app/Message.h"
 #include "kit/interface/InterfaceDefs.h"
 #include "kit/interface/WindowFields.h"
@@ -30,6 +33,13 @@ float OndleWindow::StepFontSize(float c, bool up)
 
 void OndleWindow::DispatchMessage(BMessage *message, BHandler *handler)
 {
+    if (message->what == B_MOUSE_DOWN && PastePrimary(message))
+        return;
+    if (message->what == B_PULSE || message->what == B_MOUSE_UP) {
+        BWindow::DispatchMessage(message, handler);
+        OfferPrimary();
+        return;
+    }
     if (message->what != B_MOUSE_WHEEL_CHANGED || editView == nullptr) {
         BWindow::DispatchMessage(message, handler);
         return;

@@ -456,4 +456,32 @@ TEST_F(OndleOnX, FilesChangedOrDeletedOutsideAreFollowed)
     EXPECT_EQ(program.WaitForExit(), 0);
 }
 
+TEST_F(OndleOnX, SelectionIsPrimaryAndTheMiddleButtonPastesIt)
+{
+    Program program({path});
+    std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
+    ASSERT_FALSE(window.empty());
+    Shell("xclip -selection clipboard -i </dev/null >/dev/null 2>&1");
+    // Shift+Right three times from the start selects "abc"; other programs read it as PRIMARY.
+    Keys(window, "shift+Right shift+Right shift+Right");
+    std::string offered;
+    for (int i = 0; i < 100 && offered != "abc"; i++)
+        offered = Shell("timeout 5 xclip -o -selection primary 2>/dev/null");
+    EXPECT_EQ(offered, "abc");
+    EXPECT_EQ(Shell("timeout 5 xclip -o -selection clipboard 2>/dev/null"), "") << "the clipboard moved";
+
+    // Another program's PRIMARY, pasted with the middle button into the text.
+    Shell("printf XY | xclip -loops 1 -selection primary -i >/dev/null 2>&1 &");
+    Shell("xdotool mousemove --window " + window + " 200 150 click 2");
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty()) << "nothing was pasted";
+    Keys(window, "alt+s");
+    ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  -hello.txt").empty());
+    std::string saved = TempFolder::Read(path);
+    EXPECT_NE(saved.find("XY"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("abc"), std::string::npos) << saved;
+    EXPECT_EQ(saved.size(), 6u) << saved;
+    Keys(window, "alt+w");
+    EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 }  // namespace
