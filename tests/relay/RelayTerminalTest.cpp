@@ -64,6 +64,7 @@ TEST_F(RelayTerminalTest, EveryWayOutPutsTheTerminalBack)
         {"SIGHUP", [](KrooPty &r) { r.Type("\033["); r.Signal(SIGHUP); }, 128 + SIGHUP, ""},
         {"a quit request from another program",
          [](KrooPty &r) {
+             ASSERT_TRUE(r.WaitListening());
              BMessenger relay(KROO_SIGNATURE, r.Pid());
              EXPECT_TRUE(relay.IsValid());
              EXPECT_EQ(relay.SendMessage(B_QUIT_REQUESTED), B_OK);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,9 @@
 
 #include <cerrno>
 #include <chrono>
+
+#include "kit/app/Messenger.h"
+#include "kit/app/RemoteSocket.h"
 
 extern char **environ;
 
@@ -114,6 +118,33 @@ bool KrooPty::WaitFor(const std::string &text, size_t from, int timeoutMs)
             return false;
         Drain(static_cast<int>(left.count()));
     }
+}
+
+bool KrooPty::WaitListening(int timeoutMs)
+{
+    std::string folder;
+    if (fPid <= 0 || kit_private::remote_runtime_folder(&folder) != B_OK)
+        return false;
+    // A listener renames its socket into the folder once it listens.
+    int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0)
+        return false;
+    inotify_add_watch(watch, folder.c_str(), IN_MOVED_TO | IN_CREATE);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool listening = false;
+    for (;;) {
+        listening = BMessenger("application/x-vnd.mivo-KROO", fPid).IsValid();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p = {watch, POLLIN, 0};
+        if (listening || left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+            break;
+        char events[4096];
+        if (read(watch, events, sizeof events) <= 0)
+            break;
+    }
+    close(watch);
+    return listening;
 }
 
 std::string KrooPty::Output()

@@ -46,6 +46,9 @@ public:
     bool WaitFor(const std::string &text, size_t from = 0, int timeoutMs = kKrooTimeoutMs);
     // Waits for the start-up lines (the terminal is raw from then on) and answers whether they came.
     bool WaitReady() { return WaitFor("Press <Esc> <q> to Quit, <Esc> <?> for Help\n"); }
+    // Waits until the relay's application listens under its signature (its message loop runs;
+    // the start-up lines may come before) and answers whether it does.
+    bool WaitListening(int timeoutMs = kKrooTimeoutMs);
     // Everything printed so far (CR LF read as LF).
     std::string Output();
 
