@@ -103,6 +103,19 @@ TEST_F(RelayTerminalTest, ClosingTheControllingTerminalEndsTheProgram)
     EXPECT_EQ(relay->WaitForExit(), 128 + SIGHUP);
 }
 
+TEST_F(RelayTerminalTest, AClosedStandardOutputDoesNotEndTheProgramWithTheTerminalRaw)
+{
+    KrooPty::Options options;
+    options.outputToPipe = true;
+    auto relay = StartRelay(options);
+    relay->CloseOutput();
+    // No editor: the key is answered with a line that can no longer be written.
+    relay->Type("a\033?");
+    relay->Type("\033q");
+    EXPECT_EQ(relay->WaitForExit(), 0);
+    ExpectSameSettings(relay->Settings(), relay->Before());
+}
+
 TEST_F(RelayTerminalTest, StandardInputThatIsNotATerminal)
 {
     int out[2], err[2];

@@ -201,3 +201,10 @@ void KrooPty::CloseTerminal()
         close(fMaster);
     fMaster = -1;
 }
+
+void KrooPty::CloseOutput()
+{
+    if (fPipe >= 0)
+        close(fPipe);
+    fPipe = -1;
+}

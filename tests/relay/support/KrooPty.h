@@ -64,6 +64,8 @@ public:
     // Closes the terminal's master side: the relay's input ends (and, when the terminal is its
     // controlling terminal, it gets SIGHUP).
     void CloseTerminal();
+    // Closes the reading end of the output pipe: what the relay prints from then on goes nowhere.
+    void CloseOutput();
 
 private:
     void Drain(int timeoutMs);
