@@ -71,6 +71,10 @@ bool DisplayServer::Start()
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // The screen is read before the start is announced, so that a caller asking for it
+        // right after Start never sees "no screen" from a server that has one.
+        if (ok)
+            UpdateScreen();
         {
             std::lock_guard<std::mutex> guard(fMutex);
             if (!ok) {
@@ -85,10 +89,8 @@ bool DisplayServer::Start()
             fStartDone = true;
         }
         fStarted.notify_all();
-        if (ok) {
-            UpdateScreen();
+        if (ok)
             Loop(driver);
-        }
     });
     fStarted.wait(lock, [&] { return done; });
     if (!fRunning.load()) {
