@@ -41,6 +41,10 @@ OndleApplication::OndleApplication()
 
 OndleApplication::~OndleApplication()
 {
+    // A clean end: the journal goes first, while every document it reads is still there.
+    if (fJournal != nullptr)
+        fJournal->End();
+    fJournal.reset();
     // The windows have ended with the loop (CloseAll, or the kit's own end of every window);
     // the documents end here. Quit from this thread waits for each loop to end, so no thread of
     // a document (or a shell command's reader) outlives the application.
@@ -69,6 +73,7 @@ void OndleApplication::RefsReceived(BMessage *message)
 
 void OndleApplication::ReadyToRun()
 {
+    StartJournal();
     if (CountItems() == 0)
         OpenWin(winframe, FirstShell());
 }

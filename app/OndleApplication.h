@@ -25,9 +25,11 @@
 // registry and the open panel.
 
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "document/Forward.h"
+#include "document/Journal.h"
 #include "document/UBuffer.h"
 #include "kit/app/Application.h"
 #include "kit/interface/Rect.h"
@@ -60,6 +62,17 @@ public:
     void ArgvReceived(int32 argc, char **argv) override;
     // Where "-" reads from; standard input unless a test names another file (before Run).
     void SetStandardInput(const char *path) { fStandardInput = path; }
+    // The recovery journal (OndleApplicationJournal.cpp): with a folder given before Run, the
+    // start offers to recover what an editor that ended without quitting had journaled there,
+    // then journals this editor's modified documents; a clean end removes its journal.
+    void EnableJournal(const std::string &folder) { fJournalFolder = folder; }
+    Journal *JournalOf() { return fJournal.get(); }
+    // Offers the recovery and starts journaling; ReadyToRun calls it (and a test after
+    // EnableJournal). Once only.
+    void StartJournal();
+    // The document recovered from a journal entry (its file's text replaced by the entry's, one
+    // undo step away, so it is modified); null when the entry cannot be read.
+    Buff *Recover(const JournalEntry &entry);
     // Moves the cursor of win (the document's own cursor for null) to line (1-based) once
     // doc has handled what it has queued; nothing for line 0.
     void GoToLine(Buff *doc, OndleWindow *win, int32 line);
@@ -148,6 +161,9 @@ private:
 
     BufList *fRegistry;
     std::string fStandardInput = "/dev/stdin";
+    std::string fJournalFolder;
+    std::unique_ptr<Journal> fJournal;
+    void UpdateJournal();
     std::deque<BMessage *> fDeferred;
     bool fRunningDeferred = false;
 };

@@ -256,6 +256,7 @@ void OndleApplication::MakePerfect()
         CheckTitle(win, win->MyBuff());
     }
     DoDocText();
+    UpdateJournal();
 }
 
 void OndleApplication::DoDocText()

@@ -10,6 +10,7 @@
 #include "app/OndleApplication.h"
 #include "app/Options.h"
 #include "app/RemoteOpen.h"
+#include "document/Journal.h"
 
 namespace {
 // How long a running editor may take to take the files handed to it.
@@ -43,6 +44,8 @@ int main(int argc, char **argv)
     OndleApplication *app = new OndleApplication();
     // The application reads the command line itself (lines, standard input).
     app->SetCommandLine(argc, argv);
+    // Modified documents are journaled, so that a crash or a kill loses at most a few seconds.
+    app->EnableJournal(Journal::DefaultFolder());
     app->Run();
     delete app;
     return 0;

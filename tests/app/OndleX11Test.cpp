@@ -228,6 +228,8 @@ protected:
             GTEST_SKIP() << "no X server";
         display = std::make_unique<OwnDisplay>();
         ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+        // The programs journal into a state folder of the test's own, never the user's.
+        setenv("XDG_STATE_HOME", (folder.Path() + "/state").c_str(), 1);
         path = folder.Write("hello.txt", "abc\n");
         typed = setxattr(path.c_str(), "user.mime_type", "text/x-source-code", 18, 0) == 0;
     }
@@ -482,6 +484,44 @@ TEST_F(OndleOnX, SelectionIsPrimaryAndTheMiddleButtonPastesIt)
     EXPECT_EQ(saved.size(), 6u) << saved;
     Keys(window, "alt+w");
     EXPECT_EQ(program.WaitForExit(), 0);
+}
+
+TEST_F(OndleOnX, TypingSurvivesAKillThroughTheJournal)
+{
+    std::string state = folder.Path() + "/state/ondle";
+    std::string saved;
+    {
+        Program program({path});
+        std::string window = FindWindow(program.pid, "ONDLE 1  -hello.txt");
+        ASSERT_FALSE(window.empty());
+        Type(window, "xyz");
+        ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty());
+        // The journal of this editor's session holds the text a few seconds after typing stops.
+        std::string session = Shell("ls -d " + state + "/session-" + std::to_string(program.pid) +
+                                    "-* 2>/dev/null | head -1");
+        while (!session.empty() && session.back() == '\n')
+            session.pop_back();
+        ASSERT_FALSE(session.empty()) << "no journal session";
+        ASSERT_TRUE(WaitForFile(session, "1.text"));
+        EXPECT_EQ(TempFolder::Read(session + "/1.text"), "xyzabc\n");
+        kill(program.pid, SIGKILL);
+        EXPECT_EQ(program.WaitForExit(), 128 + SIGKILL);
+    }
+    EXPECT_EQ(TempFolder::Read(path), "abc\n");
+    // The next start offers it back; Enter recovers.
+    Program next({});
+    std::string alert = FindWindow(next.pid, "Recovery Alert");
+    ASSERT_FALSE(alert.empty()) << "no recovery offered";
+    Keys(alert, "Return");
+    std::string window = FindWindow(next.pid, "ONDLE 1  +hello.txt");
+    ASSERT_FALSE(window.empty()) << "the recovered document is not shown";
+    Keys(window, "alt+s");
+    ASSERT_FALSE(FindWindow(next.pid, "ONDLE 1  -hello.txt").empty());
+    EXPECT_EQ(TempFolder::Read(path), "xyzabc\n");
+    Keys(window, "alt+w");
+    EXPECT_EQ(next.WaitForExit(), 0);
+    // A clean end leaves no journal.
+    EXPECT_EQ(Shell("ls " + state), "");
 }
 
 }  // namespace
