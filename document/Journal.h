@@ -38,7 +38,7 @@ struct JournalEntry {
 
 class Journal {
 public:
-    static constexpr int32 kSlice = 1 << 20;
+    static constexpr int32 kSlice = 64 * 1024;
     static constexpr bigtime_t kQuiet = 2000000;  // "a few seconds after typing stops"
     static constexpr bigtime_t kTick = 1000000;
 
