@@ -183,6 +183,12 @@ protected:
             std::string output = ReadText(log);
             if (!output.empty())
                 std::cerr << "ondle's output:\n" << output.substr(output.size() > 4000 ? output.size() - 4000 : 0);
+            // E2E_KEEP names a folder that receives the failed scenario's files as they were.
+            if (const char *keep = getenv("E2E_KEEP")) {
+                std::error_code ignored;
+                fs::copy(work.Path(), std::string(keep) + "/" + GetParam(),
+                         fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
+            }
         }
         program.reset();
         display.reset();
