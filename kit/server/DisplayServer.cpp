@@ -164,6 +164,51 @@ bool DisplayServer::Call(std::function<void()> request, bigtime_t timeout)
     return done->cv.wait_for(lock, std::chrono::microseconds(timeout), [&] { return done->done; });
 }
 
+namespace {
+
+// A fence's marker: the wake event with this code, carrying the waiter's state.
+const Sint32 kFenceCode = 1;
+
+struct FenceState {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool reached = false;
+};
+
+// The loop reached a fence's marker: wake its waiter and drop the marker's hold on the state.
+void ReachFence(void *data)
+{
+    auto *held = static_cast<std::shared_ptr<FenceState> *>(data);
+    {
+        std::lock_guard<std::mutex> lock((*held)->mutex);
+        (*held)->reached = true;
+    }
+    (*held)->cv.notify_all();
+    delete held;
+}
+
+}  // namespace
+
+bool DisplayServer::Fence(bigtime_t timeout)
+{
+    if (fThread.get_id() == std::this_thread::get_id())
+        return false;  // the loop cannot wait for itself
+    auto state = std::make_shared<FenceState>();
+    // The marker is pushed from the server thread, after whatever earlier requests pushed.
+    bool pushed = Call([this, state] {
+        SDL_Event event{};
+        event.type = fWakeType;
+        event.user.code = kFenceCode;
+        event.user.data1 = new std::shared_ptr<FenceState>(state);
+        if (SDL_PushEvent(&event) != 1)
+            delete static_cast<std::shared_ptr<FenceState> *>(event.user.data1);
+    }, timeout);
+    if (!pushed)
+        return false;
+    std::unique_lock<std::mutex> lock(state->mutex);
+    return state->cv.wait_for(lock, std::chrono::microseconds(timeout), [&] { return state->reached; });
+}
+
 void DisplayServer::RunRequests()
 {
     std::deque<std::function<void()>> requests;
@@ -185,7 +230,9 @@ void DisplayServer::Loop(std::string)
         int got = fWaiting ? SDL_WaitEventTimeout(&event, 4) : SDL_WaitEvent(&event);
         if (got) {
             do {
-                if (event.type == fWakeType)
+                if (event.type == fWakeType && event.user.code == kFenceCode) {
+                    ReachFence(event.user.data1);
+                } else if (event.type == fWakeType)
                     RunRequests();
                 else
                     HandleEvent(event);
@@ -212,6 +259,13 @@ void DisplayServer::Loop(std::string)
         window->Destroy();
     fWindows.clear();
     release_cursors();
+    // Fences still queued are answered, so that their state is not left behind.
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, fWakeType, fWakeType) == 1) {
+        if (event.user.code != kFenceCode)
+            continue;
+        ReachFence(event.user.data1);
+    }
     SDL_Quit();
 }
 

@@ -46,6 +46,10 @@ public:
     // false when the request was dropped.
     bool Post(std::function<void()> request);
     bool Call(std::function<void()> request, bigtime_t timeout = 10000000);
+    // Waits until every SDL event queued before this call (input pushed by earlier requests
+    // included) has been handled: a marker goes to the end of SDL's queue and the caller waits
+    // for the loop to reach it. False on timeout or when the server is not running.
+    bool Fence(bigtime_t timeout = 10000000);
 
     // DisplayLink
     std::shared_ptr<ServerWindow> CreateWindow(const window_params &params,

@@ -307,9 +307,10 @@ status_t inject_drop(BWindow *window, const std::vector<std::string> &paths)
 void wait_idle()
 {
     DisplayServer &server = DisplayServer::Get();
-    // Twice: the first round lets SDL's queue drain, the second finds it empty.
-    server.Call([] {});
-    server.Call([] {});
+    // A fence rather than empty requests: requests may run ahead of SDL events queued before
+    // them (the loop also runs requests between event batches), so only a marker at the end of
+    // SDL's own queue tells that injected input has been handled.
+    server.Fence();
 }
 
 bool read_screen_pixels(BWindow *window, BRect rect, std::vector<uint32> *pixels)
