@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -110,6 +111,29 @@ protected:
         harness->Settle(doc);
     }
 
+    // The answer the next alert gets. The alert asks on a thread of its own, started by the
+    // document: the answer is set, then the document is synced with, which orders the two.
+    void Answer(int32 which)
+    {
+        AlertAnswers::answer = which;
+        harness->Settle(doc);
+    }
+    // Waits until the document has the alert's answer (the answer travels from the alert's
+    // thread as a message to the document).
+    void WaitForAnswer()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            harness->Settle(doc);
+            doc->Lock();
+            bool asking = doc->diskwatch.Asking();
+            doc->Unlock();
+            if (!asking)
+                return;
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the alert was never answered";
+        }
+    }
+
     std::string path;
     OndleWindow *win = nullptr;
     Buff *doc = nullptr;
@@ -138,24 +162,21 @@ TEST_F(DiskChange, ModifiedDocumentAsksAndKeepMineKeepsIt)
 {
     Open("base\n");
     Type(doc, "mine ");
-    AlertAnswers::answer = 1;  // Keep Mine
-    int32 asked = AlertAnswers::asked;
+    Answer(1);  // Keep Mine
     ChangeOutside("theirs\n");
-    // The alert's answer comes back to the document as a message: let it through.
-    harness->Settle(doc);
-    EXPECT_EQ(AlertAnswers::asked, asked + 1);
+    WaitForAnswer();
+    EXPECT_EQ(AlertAnswers::asked, 1);
     EXPECT_EQ(Text(doc), "mine base\n");
     doc->Lock();
     EXPECT_NE(doc->changed, 0);
-    EXPECT_FALSE(doc->diskwatch.Asking());
     doc->Unlock();
     EXPECT_EQ(Status(win), "File Changed Outside");
 
     // Asked again on the next change; Reload takes the file and the document is clean.
-    AlertAnswers::answer = 0;
+    Answer(0);
     ChangeOutside("theirs again\n");
-    harness->Settle(doc);
-    EXPECT_EQ(AlertAnswers::asked, asked + 2);
+    WaitForAnswer();
+    EXPECT_EQ(AlertAnswers::asked, 2);
     EXPECT_EQ(Text(doc), "theirs again\n");
     EXPECT_EQ(Status(win), "Reloaded");
     doc->Lock();
@@ -167,9 +188,9 @@ TEST_F(DiskChange, ModifiedDocumentAsksAndKeepMineKeepsIt)
     // after Keep Mine writes the document's text over the other program's.
     GoTo(1);
     Type(doc, "last ");
-    AlertAnswers::answer = 1;
+    Answer(1);
     ChangeOutside("third\n");
-    harness->Settle(doc);
+    WaitForAnswer();
     int32 seen = witness->Calls();
     Command(win, CMD_SAVE);
     Seen(seen);
