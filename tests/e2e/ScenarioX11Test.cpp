@@ -11,7 +11,12 @@
 // The steps are listed in RunStep below.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -162,6 +167,60 @@ int SignalNumber(const std::string &name)
     return it == signals.end() ? 0 : it->second;
 }
 
+// A program running on a pseudo-terminal: what is written to it arrives as typed keys.
+class Relay {
+public:
+    Relay(const std::string &binary, const std::string &folder, const std::string &log)
+    {
+        fPid = forkpty(&fMaster, nullptr, nullptr, nullptr);
+        if (fPid == 0) {
+            if (chdir(folder.c_str()) != 0)
+                _exit(126);
+            int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            dup2(err, 2);
+            execl(binary.c_str(), binary.c_str(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Relay()
+    {
+        if (fPid > 0) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+        if (fMaster >= 0)
+            close(fMaster);
+    }
+    bool Started() const { return fPid > 0; }
+    void Write(const std::string &bytes)
+    {
+        // One byte at a time, as a person types.
+        for (char c : bytes) {
+            if (write(fMaster, &c, 1) != 1)
+                return;
+            usleep(20000);
+        }
+    }
+    // Everything the program has printed so far.
+    const std::string &Output()
+    {
+        pollfd p = {fMaster, POLLIN, 0};
+        char buffer[1024];
+        while (poll(&p, 1, 0) == 1) {
+            ssize_t n = read(fMaster, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            fOutput.append(buffer, static_cast<size_t>(n));
+        }
+        return fOutput;
+    }
+
+private:
+    pid_t fPid = -1;
+    int fMaster = -1;
+    std::string fOutput;
+};
+
 class Scenario : public testing::TestWithParam<std::string> {
 protected:
     void SetUp() override
@@ -175,6 +234,14 @@ protected:
         if (fs::exists(source + "/files"))
             fs::copy(source + "/files", work.Path(), fs::copy_options::recursive);
         log = work.Path() + "/.ondle.log";
+        // The programs' sockets in a folder of the scenario's own, so that kroo reaches this
+        // ondle and no other one running on the machine.
+        runtime = work.Path() + "/.runtime";
+        fs::create_directory(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        if (const char *old = getenv("XDG_RUNTIME_DIR"))
+            oldRuntime = old;
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
 
     void TearDown() override
@@ -190,8 +257,13 @@ protected:
                          fs::copy_options::recursive | fs::copy_options::overwrite_existing, ignored);
             }
         }
+        relay.reset();
         program.reset();
         display.reset();
+        if (oldRuntime.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
     }
 
     std::string At(const std::string &name) const { return work.Path() + "/" + name; }
@@ -383,6 +455,19 @@ protected:
             EXPECT_EQ(kit_private::testing::x11_drop_files(std::stoul(window), std::stoi(w[1]), std::stoi(w[2]), paths),
                       B_OK)
                 << "the window did not take the drop";
+        } else if (step == "kroo") {
+            // kroo: the keyboard relay starts in a terminal of its own (a pseudo-terminal whose
+            // other side the scenario writes to) and waits for keys.
+            relay = std::make_unique<Relay>(KROO_BINARY, work.Path(), log);
+            EXPECT_TRUE(relay->Started()) << "kroo did not start";
+            bool greeted = Eventually([&] { return relay->Output().find("Press <Esc> <q>") != std::string::npos; });
+            EXPECT_TRUE(greeted) << "kroo says: " << Printable(relay->Output());
+            return greeted;
+        } else if (step == "kroo-type") {
+            // kroo-type "BYTES": typed at kroo's terminal.
+            if (!need(1))
+                return false;
+            relay->Write(Unquote(w[1]));
         } else if (step == "region-snap") {
             // region-snap X Y W H: remembers the window's pixels in that rectangle.
             if (!need(4))
@@ -451,9 +536,12 @@ protected:
 
     std::unique_ptr<OwnDisplay> display;
     std::unique_ptr<Program> program;
+    std::unique_ptr<Relay> relay;
     TempDir work;
     std::string source;
     std::string log;
+    std::string runtime;
+    std::string oldRuntime;
     std::string window;
     std::vector<int> region = {0, 0, 1, 1};
     std::string snapshot;
