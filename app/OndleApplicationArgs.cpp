@@ -1,6 +1,12 @@
 // The command line: the files to open, each maybe at a line, and standard input as a document.
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "app/OndleApplication.h"
 #include "app/Options.h"
@@ -9,6 +15,44 @@
 #include "kit/storage/File.h"
 #include "messages/Messages.h"
 #include "window/OndleWindow.h"
+
+namespace {
+
+// Standard input is a pipe or a terminal as often as a file, and documents load from files: its
+// bytes are copied to an anonymous file in memory first. Answers that file's descriptor, at its
+// start, or -1.
+int CopyInput(const char *path)
+{
+    int in = open(path, O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    int copy = memfd_create("ondle-standard-input", MFD_CLOEXEC);
+    char buffer[64 * 1024];
+    bool ok = copy >= 0;
+    while (ok) {
+        ssize_t n = read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(copy, buffer + done, static_cast<size_t>(n - done));
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    close(in);
+    if (!ok || lseek(copy, 0, SEEK_SET) != 0) {
+        if (copy >= 0)
+            close(copy);
+        return -1;
+    }
+    return copy;
+}
+
+}  // namespace
 
 void OndleApplication::ArgvReceived(int32 argc, char **argv)
 {
@@ -28,13 +72,20 @@ void OndleApplication::ArgvReceived(int32 argc, char **argv)
             // Read to its end before anything shows, as a file would be; the document is
             // untitled, and Save asks for a name.
             doc = NewBuff();
-            BFile input(fStandardInput.c_str(), B_READ_ONLY);
+            int copy = CopyInput(fStandardInput.c_str());
+            char path[64];
+            snprintf(path, sizeof path, "/proc/self/fd/%d", copy);
+            BFile input;
+            if (copy >= 0)
+                input.SetTo(path, B_READ_ONLY);
             if (input.InitCheck() != B_OK) {
                 printf("Ondle:<sniff> Couldn't read standard input\n");
             } else if (LockLoop(doc)) {
                 doc->GetFile(&input);
                 doc->Unlock();
             }
+            if (copy >= 0)
+                close(copy);
         } else {
             doc = GetBuff(open.path.c_str());
         }

@@ -2,6 +2,7 @@
 // into a new document, "--remote" hands the files to a running editor.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -124,14 +125,29 @@ TEST_F(CommandLineApp, StandardInputBecomesAnUntitledDocument)
     EXPECT_EQ(Text(doc), "from a pipe\nsecond\n");
     EXPECT_TRUE(doc->ref.IsEmpty());
     EXPECT_EQ(std::string(doc->name).rfind("Untitled ", 0), 0u) << doc->name;
+    // A pipe, as from "make | ondle -".
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const char piped[] = "through a pipe\n";
+    ASSERT_EQ(write(fds[1], piped, sizeof piped - 1), (ssize_t)(sizeof piped - 1));
+    close(fds[1]);
+    std::string pipePath = "/proc/self/fd/" + std::to_string(fds[0]);
+    harness->Run([&] {
+        App()->SetStandardInput(pipePath.c_str());
+        const char *argv[] = {"ondle", "-"};
+        App()->ArgvReceived(2, const_cast<char **>(argv));
+    });
+    close(fds[0]);
+    ASSERT_EQ(Windows(), 3);
+    EXPECT_EQ(Text(Shows(Win(2))), "through a pipe\n");
     // Unreadable input gives an empty document and a line on standard output, nothing worse.
     harness->Run([&] {
         App()->SetStandardInput((folder.Path() + "/none").c_str());
         const char *argv[] = {"ondle", "-"};
         App()->ArgvReceived(2, const_cast<char **>(argv));
     });
-    ASSERT_EQ(Windows(), 3);
-    EXPECT_EQ(Text(Shows(Win(2))), "");
+    ASSERT_EQ(Windows(), 4);
+    EXPECT_EQ(Text(Shows(Win(3))), "");
 }
 
 // The editor is found by its signature in a runtime folder of this test's own, so that no
