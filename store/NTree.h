@@ -7,6 +7,15 @@
 // byte carries a line mark (kind 10); kinds below 128 die with their byte; kinds 128 and above are
 // positions that move to the start of a removed range and survive.
 //
+// Line marks are the break bytes themselves: a leaf keeps no object for them, only their count
+// (lines), and the searches find them by the bytes. A search that answers a line mark hands out a
+// stand-in place of the calling thread (kind 10, its leaf, off and pos set), valid until the tree
+// changes or fifteen more line marks have been handed out on that thread; it is not listed in the
+// leaf, and Attach and Detach on it change only the stand-in. A place of kind 10 that a caller
+// makes and attaches is a character mark like any other kind below 128: it dies with its byte,
+// and the text's line marks stay its break bytes. A leaf's places list holds the places callers
+// attached, and is made only when the first one comes.
+//
 // Threads and locks: the tree has no lock and no thread. Every call on a tree, its places and its
 // nodes comes from the thread holding the owning document's lock. The node and place pools are shared
 // by all documents (which run on different threads), so they are guarded by a mutex of their own;
@@ -16,12 +25,13 @@
 // never collapses the root, but may store a different inner node in the slot). Nodes and places are
 // allocated from process-wide pools in blocks of 128 (operator new of each class takes a slot; delete
 // gives it back to the pool's free list for reuse, so memory stays bounded over a long session).
-// Line marks are created and deleted by the leaves. Positions belong to whoever created them and are
+// Positions belong to whoever created them and are
 // deleted by their owner after Detach. FreeTree releases a whole tree.
 //
 // Invariants (checked by the tests after every operation):
 // - an inner node's len, lines and leaves are the sums over its present children;
 // - every ancestor's lines is exact at all times;
+// - a leaf's lines is the number of LF and CR bytes it holds;
 // - a place is attached to at most one leaf, listed once in its places, with 0 <= off < leaf len;
 // - position p of a node is the p-th byte of its subtree in order; the second child's positions
 //   start at the first child's len.
@@ -135,10 +145,10 @@ public:
 
 class ndata : public nnode {
 public:
-    // An empty leaf: no buffer, len 0, an empty places list.
+    // An empty leaf: no buffer, len 0, no places (and no places list yet).
     ndata();
     // As above with the given dad; when seeded is non-zero the leaf holds LF LF in a 32-byte buffer
-    // with a line mark on each byte (a new document's text).
+    // (two line marks; a new document's text).
     ndata(nnode *dad, int32 seeded);
     // Frees the buffer when the leaf owns it and deletes the places list. Places still attached are
     // released with the leaf's bytes: marks (kinds below 128) are deleted, positions are detached
@@ -164,17 +174,17 @@ public:
     // are left to the caller's Resize, but lines of both leaves and their ancestors stay exact.
     void SplitTo(ndata *other, int32 at);
 
-    // The line mark on the break byte at offset at; rank, the number of breaks before it, is
-    // where a leaf whose places are in text order lists it. Null when the byte carries none.
-    nplace *MarkAt(int32 at, int32 rank) const;
-
     char *data;      // len bytes
     int32 max;       // capacity of data, a multiple of 16 once allocated
     int32 own;       // data was allocated by this leaf and is freed by it
-    CList *places;   // attached places, in attachment order (items are nplace pointers)
+    CList *places;   // attached places, in attachment order (items are nplace pointers); null
+                     // until the first place is attached
 
     static void *operator new(std::size_t size);
     static void operator delete(void *p);
+
+private:
+    void FreeBytes();
 };
 
 class nplace {
@@ -183,7 +193,7 @@ public:
     // A place still attached is detached first.
     ~nplace();
 
-    // Removes the place from its leaf (adjusting lines up to the root for a line mark) and clears
+    // Removes the place from its leaf (a stand-in for a line mark only forgets its leaf) and clears
     // leaf. Returns 1.
     int32 Detach();
     // Absolute position of the place: off plus the first child's len at every level where the path
@@ -191,6 +201,7 @@ public:
     int32 CalcPlace() const;
 
     int32 pos;     // scratch result of FindPrev / FindNext: position relative to the searched node
+    int32 lent;    // set on the stand-ins that searches hand out for line marks
     ndata *leaf;   // null when detached
     int32 off;     // offset of the place's byte in leaf, 0 <= off < leaf->len
     int32 kind;
@@ -225,6 +236,6 @@ void Balance(nnode **slot, int32 unused = 0);
 // some text may have changed).
 uint64 TreeEdits();
 
-// Releases a whole tree: every node goes back to its pool, line marks and other marks are deleted,
+// Releases a whole tree: every node goes back to its pool, character marks are deleted,
 // positions are detached (and stay with their owner). *slot becomes null.
 void FreeTree(nnode **slot);

@@ -86,7 +86,7 @@ void Balance(nnode **slot, int32)
         // (and its parent resized by its caller).
         for (int32 i = 0; i < 2; i++) {
             nnode *c = node->child[i];
-            if (c && c->type == 0 && c->len == 0 && static_cast<ndata *>(c)->places->count == 0 &&
+            if (c && c->type == 0 && c->len == 0 && PlaceCount(static_cast<ndata *>(c)) == 0 &&
                 node->child[1 - i]) {
                 node->child[i] = nullptr;
                 delete static_cast<ndata *>(c);

@@ -168,6 +168,8 @@ void TakeCarried(nnode *node, int32 from, int32 to, std::vector<nplace *> &taken
         if (to < leaf->len || f >= leaf->len)
             return;  // the range ends inside this leaf (or misses it): nothing leaves it
         CList *list = leaf->places;
+        if (!list)
+            return;
         int32 kept = 0;
         for (int32 i = 0; i < list->count; i++) {
             nplace *place = PlaceAt(list, i);
@@ -179,6 +181,7 @@ void TakeCarried(nnode *node, int32 from, int32 to, std::vector<nplace *> &taken
             }
         }
         list->count = kept;
+        DropEmptyPlaces(leaf);
         return;
     }
     ntree *inner = AsInner(node);
@@ -240,7 +243,7 @@ int32 ntree::Remove(int32 from, int32 to)
         for (nplace *place : carried) {
             place->leaf = leaf;
             place->off = off;
-            PushPlace(leaf->places, place);
+            PushPlace(leaf, place);
         }
     }
     return gone;
@@ -358,7 +361,7 @@ void ntree::Show(int32 depth)
             continue;
         printf("%s%d", indent, c->len);
         if (c->type == 0)
-            printf("(+%d)", static_cast<ndata *>(c)->places->count);
+            printf("(+%d)", PlaceCount(static_cast<ndata *>(c)) + c->lines);  // line marks too
         printf("\n");
         if (c->type != 0)
             static_cast<ntree *>(c)->Show(depth + 1);

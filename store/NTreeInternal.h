@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the text tree's sources (used only inside store/).
 
+#include <cstring>
+
 #include "store/NTree.h"
 
 // Counts an edit of some tree (see TreeEdits).
@@ -13,20 +15,58 @@ inline bool IsLineBreak(char c)
     return c == '\n' || c == '\r';
 }
 
-// Appends a place to a leaf's places list. The list keeps one spare cell (max > count); unlike
-// appending through Add, a third place still fits the first four cells, which matters for memory
-// with three or so line marks in every leaf.
-inline void PushPlace(CList *places, nplace *place)
+// A leaf's places list is made when the first place is attached to it: most leaves carry none
+// (line marks are the break bytes themselves, see NTree.h).
+inline int32 PlaceCount(const ndata *leaf)
 {
-    if (places->count + 1 >= places->max)
-        places->CheckMax(places->count + 1);
-    places->items[places->count++] = reinterpret_cast<intptr_t>(place);
+    return leaf->places ? leaf->places->count : 0;
 }
+
+// Appends a place to a leaf's places list, making the list when the leaf has none. The list keeps
+// one spare cell (max > count); unlike appending through Add, a third place still fits the first
+// four cells.
+void PushPlace(ndata *leaf, nplace *place);
+// Gives a leaf's places list back once it holds nothing.
+void DropEmptyPlaces(ndata *leaf);
 
 inline nplace *PlaceAt(const CList *places, int32 i)
 {
     return reinterpret_cast<nplace *>(places->items[i]);
 }
+
+// Number of line-break bytes (LF, CR) among the n bytes at p. Loading counts every leaf's breaks,
+// so this reads eight bytes at a time: a byte lane of (t & 0x7f) + 0x7f | t | 0x7f has its top
+// bit clear exactly when the lane of t is zero (no carry crosses lanes), and t is the word XOR a
+// break byte in every lane. Lanes are summed after at most 31 words, while no lane can pass 255
+// in the sum.
+inline int32 CountBreaks(const char *p, int32 n)
+{
+    constexpr uint64 kOnes = 0x0101010101010101ull;
+    constexpr uint64 kLow7 = 0x7f7f7f7f7f7f7f7full;
+    int32 found = 0;
+    int32 i = 0;
+    while (n - i >= 8) {
+        uint64 lanes = 0;
+        for (int32 words = 0; words < 31 && n - i >= 8; words++, i += 8) {
+            uint64 x;
+            std::memcpy(&x, p + i, sizeof x);
+            uint64 lf = x ^ (kOnes * '\n');
+            uint64 cr = x ^ (kOnes * '\r');
+            uint64 zeroLF = ~(((lf & kLow7) + kLow7) | lf | kLow7);
+            uint64 zeroCR = ~(((cr & kLow7) + kLow7) | cr | kLow7);
+            lanes += (zeroLF | zeroCR) >> 7;
+        }
+        found += static_cast<int32>((lanes * kOnes) >> 56);
+    }
+    for (; i < n; i++)
+        found += (p[i] == '\n') + (p[i] == '\r');
+    return found;
+}
+
+// The line mark on the break byte at off of leaf, as the searches hand it out: a place of this
+// thread's own, not listed in the leaf, with leaf, off and pos (= off) set. A few are handed out
+// in turn, so that a caller may hold several at once, reading each one's pos soon.
+nplace *MarkView(ndata *leaf, int32 off);
 
 // Adds delta to lines of node and every ancestor.
 inline void AdjustLines(nnode *node, int32 delta)

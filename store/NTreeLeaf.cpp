@@ -24,7 +24,7 @@ ndata::ndata()
 }
 
 ndata::ndata(nnode *dad, int32 seeded)
-    : nnode(dad), data(nullptr), max(0), own(0), places(::new (ListPool().Take()) CList(0))
+    : nnode(dad), data(nullptr), max(0), own(0), places(nullptr)
 {
     type = 0;
     if (seeded) {
@@ -32,26 +32,95 @@ ndata::ndata(nnode *dad, int32 seeded)
         data[0] = '\n';
         data[1] = '\n';
         len = 2;
-        Attach(new nplace(PLACE_LINE_MARK), 0);
-        Attach(new nplace(PLACE_LINE_MARK), 1);
+        AdjustLines(this, 2);
     }
 }
 
 ndata::~ndata()
 {
     // The leaf's bytes go with it: marks die, positions are let go for their owner to delete.
-    for (int32 i = 0; i < places->count; i++) {
-        nplace *place = PlaceAt(places, i);
-        place->leaf = nullptr;
-        if (place->kind < PLACE_POSITION)
-            delete place;
+    if (places) {
+        for (int32 i = 0; i < places->count; i++) {
+            nplace *place = PlaceAt(places, i);
+            place->leaf = nullptr;
+            if (place->kind < PLACE_POSITION)
+                delete place;
+        }
+        places->~CList();
+        ListPool().Give(places);
     }
-    places->~CList();
-    ListPool().Give(places);
+    FreeBytes();
+}
+
+void ndata::FreeBytes()
+{
     if (own)
         std::free(data);
     else
         LeafArena::Release(data);
+    data = nullptr;
+}
+
+void ntree_detail::PushPlace(ndata *leaf, nplace *place)
+{
+    CList *list = leaf->places;
+    if (!list)
+        list = leaf->places = ::new (ListPool().Take()) CList(0);
+    if (list->count + 1 >= list->max)
+        list->CheckMax(list->count + 1);
+    list->items[list->count++] = reinterpret_cast<intptr_t>(place);
+}
+
+void ntree_detail::DropEmptyPlaces(ndata *leaf)
+{
+    if (leaf->places && leaf->places->count == 0) {
+        leaf->places->~CList();
+        ListPool().Give(leaf->places);
+        leaf->places = nullptr;
+    }
+}
+
+namespace {
+
+// The stand-ins handed out for line marks, used in turn; a thread's own, so that searches on
+// different documents' threads never share one.
+struct MarkViews {
+    enum { kViews = 16 };
+    alignas(nplace) unsigned char storage[kViews * sizeof(nplace)];
+    int32 next = 0;
+
+    nplace *At(int32 i) { return reinterpret_cast<nplace *>(storage) + i; }
+
+    MarkViews()
+    {
+        for (int32 i = 0; i < kViews; i++) {
+            nplace *view = ::new (At(i)) nplace(PLACE_LINE_MARK);
+            view->lent = 1;
+        }
+    }
+    // A stand-in names a leaf that may be gone by now: let go of it without looking there.
+    ~MarkViews()
+    {
+        for (int32 i = 0; i < kViews; i++) {
+            At(i)->leaf = nullptr;
+            At(i)->~nplace();
+        }
+    }
+};
+
+thread_local MarkViews tViews;
+
+}  // namespace
+
+nplace *ntree_detail::MarkView(ndata *leaf, int32 off)
+{
+    nplace *view = tViews.At(tViews.next);
+    tViews.next = (tViews.next + 1) % MarkViews::kViews;
+    view->kind = PLACE_LINE_MARK;
+    view->leaf = leaf;
+    view->off = off;
+    view->pos = off;
+    return view;
 }
 
 int32 ndata::Resize()
@@ -84,30 +153,31 @@ void ndata::SplitTo(ndata *other, int32 at)
     if (at > len)
         at = len;
     int32 moved = len - at;
+    int32 marks = CountBreaks(data + at, moved);
     other->SizeTo(other->len + moved);
     if (other->len > 0)
         std::memmove(other->data + moved, other->data, static_cast<size_t>(other->len));
     if (moved > 0)
         std::memcpy(other->data, data + at, static_cast<size_t>(moved));
     other->len += moved;
-    for (int32 i = 0; i < other->places->count; i++)
+    for (int32 i = 0; i < PlaceCount(other); i++)
         PlaceAt(other->places, i)->off += moved;
 
-    int32 kept = 0;
-    int32 marks = 0;
-    for (int32 i = 0; i < places->count; i++) {
-        nplace *place = PlaceAt(places, i);
-        if (place->off >= at) {
-            place->leaf = other;
-            place->off -= at;
-            PushPlace(other->places, place);
-            if (place->kind == PLACE_LINE_MARK)
-                marks++;
-        } else {
-            places->items[kept++] = places->items[i];
+    if (places) {
+        int32 kept = 0;
+        for (int32 i = 0; i < places->count; i++) {
+            nplace *place = PlaceAt(places, i);
+            if (place->off >= at) {
+                place->leaf = other;
+                place->off -= at;
+                PushPlace(other, place);
+            } else {
+                places->items[kept++] = places->items[i];
+            }
         }
+        places->count = kept;
+        DropEmptyPlaces(this);
     }
-    places->count = kept;
     len = at;
     if (marks) {
         AdjustLines(this, -marks);
@@ -119,7 +189,7 @@ int32 ndata::Insert(const char *text, int32 n, int32 at)
 {
     if (at < 0 || at >= len || !text || n <= 0)
         return 0;
-    for (int32 i = 0; i < places->count; i++) {
+    for (int32 i = 0; i < PlaceCount(this); i++) {
         nplace *place = PlaceAt(places, i);
         if (place->off >= at)
             place->off += n;
@@ -128,9 +198,8 @@ int32 ndata::Insert(const char *text, int32 n, int32 at)
     std::memmove(data + at + n, data + at, static_cast<size_t>(len - at));
     std::memcpy(data + at, text, static_cast<size_t>(n));
     len += n;
-    for (int32 i = 0; i < n; i++)
-        if (IsLineBreak(text[i]))
-            Attach(new nplace(PLACE_LINE_MARK), at + i);
+    if (int32 marks = CountBreaks(text, n))
+        AdjustLines(this, marks);
     return n;
 }
 
@@ -155,29 +224,29 @@ int32 ndata::Remove(int32 from, int32 to)
     if (from >= to)
         return 0;
     int32 gone = to - from;
+    // The line marks on the removed bytes go with them.
+    if (int32 marks = CountBreaks(data + from, gone))
+        AdjustLines(this, -marks);
     // One pass over the places, keeping the survivors in their order: marks on the removed bytes
     // die, positions there move to the start of the range, places behind it move down.
-    int32 kept = 0;
-    int32 marks = 0;
-    for (int32 i = 0; i < places->count; i++) {
-        nplace *place = PlaceAt(places, i);
-        if (place->off >= to) {
-            place->off -= gone;
-        } else if (place->off >= from) {
-            if (place->kind < PLACE_POSITION) {
-                place->leaf = nullptr;
-                if (place->kind == PLACE_LINE_MARK)
-                    marks++;
-                delete place;
-                continue;
+    if (places) {
+        int32 kept = 0;
+        for (int32 i = 0; i < places->count; i++) {
+            nplace *place = PlaceAt(places, i);
+            if (place->off >= to) {
+                place->off -= gone;
+            } else if (place->off >= from) {
+                if (place->kind < PLACE_POSITION) {
+                    place->leaf = nullptr;
+                    delete place;
+                    continue;
+                }
+                place->off = from;
             }
-            place->off = from;
+            places->items[kept++] = places->items[i];
         }
-        places->items[kept++] = places->items[i];
+        places->count = kept;
     }
-    places->count = kept;
-    if (marks)
-        AdjustLines(this, -marks);
     std::memmove(data + from, data + to, static_cast<size_t>(len - to));
     len -= gone;
 
@@ -185,9 +254,9 @@ int32 ndata::Remove(int32 from, int32 to)
     // there, so that text inserted at that position later goes before it as at any other position.
     // (A removal from the whole tree that has a byte after its range has taken such positions off
     // the leaves beforehand and attaches them there once, see ntree::Remove.)
-    if (from == len) {
+    if (from == len && places) {
         ndata *next = nullptr;
-        kept = 0;
+        int32 kept = 0;
         for (int32 i = 0; i < places->count; i++) {
             nplace *place = PlaceAt(places, i);
             if (place->off >= len) {
@@ -199,7 +268,7 @@ int32 ndata::Remove(int32 from, int32 to)
                 if (next) {
                     place->leaf = next;
                     place->off = 0;
-                    PushPlace(next->places, place);
+                    PushPlace(next, place);
                     continue;
                 }
                 // The text ends here; the position stays at its end.
@@ -208,48 +277,13 @@ int32 ndata::Remove(int32 from, int32 to)
         }
         places->count = kept;
     }
+    if (places)
+        DropEmptyPlaces(this);
     return gone;
 }
 
-namespace {
-
-// Offsets of the line breaks among data[from .. to) (both within the leaf), in order.
-template <typename Visit>
-inline bool ForEachBreak(const char *data, int32 from, int32 to, Visit visit)
-{
-    for (int32 i = from; i < to; i++)
-        if (IsLineBreak(data[i]) && visit(i))
-            return true;
-    return false;
-}
-
-}  // namespace
-
-// Line marks sit exactly on the line-break bytes, one each (they are made for every LF and CR
-// inserted and die with their byte). A leaf with many places (short lines) finds and counts its
-// marks by looking at its bytes, and looks in its places list only for the mark object of the one
-// byte it answers; with a few places, going through the list is cheaper.
-namespace {
-
-constexpr int32 kFewPlaces = 12;
-
-}  // namespace
-
-nplace *ndata::MarkAt(int32 at, int32 rank) const
-{
-    // A loaded leaf lists its marks in text order, so the rank-th item is the likeliest.
-    if (rank >= 0 && rank < places->count) {
-        nplace *guess = PlaceAt(places, rank);
-        if (guess->kind == PLACE_LINE_MARK && guess->off == at)
-            return guess;
-    }
-    for (int32 i = 0; i < places->count; i++) {
-        nplace *place = PlaceAt(places, i);
-        if (place->kind == PLACE_LINE_MARK && place->off == at)
-            return place;
-    }
-    return nullptr;
-}
+// Line marks are the break bytes: the leaf counts and finds them in its bytes. Other kinds are
+// looked for in the places list.
 
 int32 ndata::Count(int32 kind, int32 from, int32 to) const
 {
@@ -257,16 +291,13 @@ int32 ndata::Count(int32 kind, int32 from, int32 to) const
         return lines;
     if (to < from || to < 0 || from >= len)
         return 0;
-    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
-        int32 found = 0;
-        ForEachBreak(data, from + 1 < 0 ? 0 : from + 1, to < len ? to : len, [&](int32) {
-            found++;
-            return false;
-        });
-        return found;
+    if (kind == PLACE_LINE_MARK) {
+        int32 lo = from + 1 < 0 ? 0 : from + 1;
+        int32 hi = to < len ? to : len;
+        return hi > lo ? CountBreaks(data + lo, hi - lo) : 0;
     }
     int32 found = 0;
-    for (int32 i = 0; i < places->count; i++) {
+    for (int32 i = 0; i < PlaceCount(this); i++) {
         const nplace *place = PlaceAt(places, i);
         if (place->kind == kind && place->off > from && place->off < to)
             found++;
@@ -282,9 +313,8 @@ int32 ndata::Attach(nplace *place, int32 at)
         place->Detach();
     place->leaf = this;
     place->off = at;
-    PushPlace(places, place);
-    if (place->kind == PLACE_LINE_MARK)
-        AdjustLines(this, 1);
+    if (!place->lent)
+        PushPlace(this, place);
     return 1;
 }
 
@@ -292,20 +322,17 @@ nplace *ndata::FindPrev(int32 kind, int32 at)
 {
     if (at < 0)
         return nullptr;
+    if (kind == PLACE_LINE_MARK) {
+        for (int32 i = (at < len ? at : len - 1); i >= 0; i--)
+            if (IsLineBreak(data[i]))
+                return MarkView(this, i);
+        return nullptr;
+    }
     nplace *best = nullptr;
-    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
-        for (int32 i = (at < len ? at : len - 1); i >= 0; i--) {
-            if (IsLineBreak(data[i])) {
-                best = MarkAt(i, Count(PLACE_LINE_MARK, -1, i));
-                break;
-            }
-        }
-    } else {
-        for (int32 i = 0; i < places->count; i++) {
-            nplace *place = PlaceAt(places, i);
-            if (place->kind == kind && place->off <= at && (!best || place->off > best->off))
-                best = place;
-        }
+    for (int32 i = 0; i < PlaceCount(this); i++) {
+        nplace *place = PlaceAt(places, i);
+        if (place->kind == kind && place->off <= at && (!best || place->off > best->off))
+            best = place;
     }
     if (best)
         best->pos = best->off;
@@ -316,28 +343,16 @@ nplace *ndata::FindNext(int32 kind, int32 from, int32 n)
 {
     if (from > len || n < 1)
         return nullptr;
-    nplace *best = nullptr;
-    if (kind == PLACE_LINE_MARK && places->count > kFewPlaces) {
-        // The n-th break at or after from; its rank among the leaf's breaks guides the lookup.
-        int32 start = from < 0 ? 0 : from;
-        int32 seen = 0;
-        int32 at = -1;
-        ForEachBreak(data, start, len, [&](int32 i) {
-            if (++seen < n)
-                return false;
-            at = i;
-            return true;
-        });
-        if (at < 0)
-            return nullptr;
-        best = MarkAt(at, (start > 0 ? Count(PLACE_LINE_MARK, -1, start) : 0) + n - 1);
-        if (best)
-            best->pos = best->off;
-        return best;
+    if (kind == PLACE_LINE_MARK) {
+        for (int32 i = from < 0 ? 0 : from; i < len; i++)
+            if (IsLineBreak(data[i]) && --n == 0)
+                return MarkView(this, i);
+        return nullptr;
     }
+    nplace *best = nullptr;
     for (int32 pass = 0; pass < n; pass++) {
         best = nullptr;
-        for (int32 i = 0; i < places->count; i++) {
+        for (int32 i = 0; i < PlaceCount(this); i++) {
             nplace *place = PlaceAt(places, i);
             if (place->kind == kind && place->off >= from && (!best || place->off < best->off))
                 best = place;

@@ -195,9 +195,9 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     put(bytes, off, n);
     put(old->data + off, static_cast<int64>(off) + n, old->len - off);
 
-    // The old leaf's places keep their bytes, in attachment order; then a new mark for every line
-    // break of the new bytes, in order.
-    for (int32 i = 0; i < old->places->count; i++) {
+    // The old leaf's places keep their bytes, in attachment order. Line marks are the break
+    // bytes: each leaf counts its own.
+    for (int32 i = 0; i < PlaceCount(old); i++) {
         nplace *place = PlaceAt(old->places, i);
         int64 streamAt = place->off < off ? place->off : static_cast<int64>(place->off) + n;
         // A position just past the end of the text stays just past the last leaf's bytes.
@@ -205,38 +205,14 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
         ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(index)]);
         place->leaf = leaf;
         place->off = static_cast<int32>(streamAt - index * LEAF_MAX);
-        PushPlace(leaf->places, place);
-        if (place->kind == PLACE_LINE_MARK)
-            leaf->lines++;
+        PushPlace(leaf, place);
     }
-    old->places->count = 0;
-    int32 marks = 0;
-    // The line breaks are found with memchr, one search per kind (LF, CR), which runs many bytes
-    // at a time: a byte-by-byte test was most of the time a load of output took.
-    const char *end = bytes + n;
-    auto next = [end](const char *from, char c) {
-        const void *hit = from < end ? std::memchr(from, c, static_cast<size_t>(end - from)) : nullptr;
-        return hit ? static_cast<const char *>(hit) : end;
-    };
-    const char *nextLF = next(bytes, '\n');
-    const char *nextCR = next(bytes, '\r');
-    for (;;) {
-        const char *at = nextLF < nextCR ? nextLF : nextCR;
-        if (at == end)
-            break;
-        if (at == nextLF)
-            nextLF = next(at + 1, '\n');
-        else
-            nextCR = next(at + 1, '\r');
-        int32 i = static_cast<int32>(at - bytes);
-        int64 streamAt = static_cast<int64>(off) + i;
-        ndata *leaf = static_cast<ndata *>(leaves[static_cast<size_t>(streamAt / LEAF_MAX)]);
-        nplace *mark = new nplace(PLACE_LINE_MARK);
-        mark->leaf = leaf;
-        mark->off = static_cast<int32>(streamAt % LEAF_MAX);
-        PushPlace(leaf->places, mark);
-        leaf->lines++;
-        marks++;
+    if (old->places)
+        old->places->count = 0;
+    int32 marks = -old->lines;
+    for (nnode *leaf : leaves) {
+        leaf->lines = CountBreaks(static_cast<ndata *>(leaf)->data, leaf->len);
+        marks += leaf->lines;
     }
 
     // Splice the new subtree in place of the old leaf and bring the counts above it up to date.

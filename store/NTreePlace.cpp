@@ -8,7 +8,7 @@
 using namespace ntree_detail;
 
 nplace::nplace(int32 kind)
-    : pos(0), leaf(nullptr), off(0), kind(kind)
+    : pos(0), lent(0), leaf(nullptr), off(0), kind(kind)
 {
 }
 
@@ -22,16 +22,17 @@ int32 nplace::Detach()
 {
     if (!leaf)
         return 1;
-    CList *list = leaf->places;
-    // Places added last are the likeliest to go first (cursor moves), so search from the end.
-    for (int32 i = list->count - 1; i >= 0; i--) {
-        if (PlaceAt(list, i) == this) {
-            list->RemIndex(i);
-            break;
+    if (!lent) {
+        // Places added last are the likeliest to go first (cursor moves), so search from the end.
+        CList *list = leaf->places;
+        for (int32 i = PlaceCount(leaf) - 1; i >= 0; i--) {
+            if (PlaceAt(list, i) == this) {
+                list->RemIndex(i);
+                break;
+            }
         }
+        DropEmptyPlaces(leaf);
     }
-    if (kind == PLACE_LINE_MARK)
-        AdjustLines(leaf, -1);
     leaf = nullptr;
     return 1;
 }

@@ -630,6 +630,8 @@ void CollectSlots(nnode *node, TreeSlots &slots)
         }
     } else if (ndata *leaf = dynamic_cast<ndata *>(node)) {
         slots.leaves.insert(leaf);
+        if (leaf->places == nullptr)
+            return;  // a leaf without places has no list
         slots.lists.insert(leaf->places);
         for (int32 i = 0; i < leaf->places->count; i++)
             slots.places.insert(leaf->places->ItemV(i));
@@ -671,7 +673,7 @@ TEST(DocumentCore, DestroyingADocumentFreesEverything)
     TreeSlots slots;
     CollectSlots(doc->root, slots);
     ASSERT_GT(slots.leaves.size(), 1u);
-    ASSERT_GT(slots.places.size(), 4000u);  // line marks and the table's places
+    ASSERT_GE(slots.places.size(), 32u);  // the table's places
     doc.reset();
     EXPECT_EQ(NotReturned(InnerPool(), slots.inner), 0u) << "inner nodes";
     EXPECT_EQ(NotReturned(LeafPool(), slots.leaves), 0u) << "leaves";

@@ -1,6 +1,7 @@
 // The text tree and its places against a plain model: a string and a list of places with the same
 // survival rules (kinds below 128 die with their byte, positions move to the start of a removed
-// range, line marks on every LF and CR), over many random edits, loads, moves and searches.
+// range, line marks on every LF and CR), over many random edits, loads, moves and searches. A
+// place of kind 10 that the caller attaches is a character mark; the line marks are the breaks.
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,8 @@ public:
 
     void AddPlace()
     {
-        static const int32 kinds[] = {0, 5, 20, 127, 128, 140, 141, 160, 255, 256};
-        int32 kind = kinds[Pick(0, 9)];
+        static const int32 kinds[] = {0, 5, 10, 20, 127, 128, 140, 141, 160, 255, 256};
+        int32 kind = kinds[Pick(0, 10)];
         int32 at = Pick(0, Len() - 1);
         if (!FreeByte(kind, at, nullptr) || fPlaces.size() > 60)
             return;
@@ -195,6 +196,14 @@ public:
                 expectPrev = p;
         nplace *prev = fTree.root->FindPrev(kind, from);
         ASSERT_EQ(prev ? prev->pos : -1, expectPrev) << "FindPrev " << kind << " at " << from;
+        // Both answers stay readable side by side, and each is where its position says.
+        for (nplace *hit : {next, prev}) {
+            if (!hit)
+                continue;
+            ASSERT_EQ(hit->kind, kind);
+            ASSERT_EQ(hit->CalcPlace(), hit->pos);
+        }
+        ASSERT_EQ(next ? next->pos : -1, expectNext);
 
         int32 count = Pick(0, 60);
         std::string cells(static_cast<size_t>(count), '#');
@@ -219,10 +228,7 @@ public:
         ASSERT_EQ(CheckTree(fTree.root, true), "") << "step " << step;
         ASSERT_EQ(fTree.root->lines, CountOf(PLACE_LINE_MARK, -1, Len())) << "step " << step;
         std::vector<nplace *> attached = PlacesOf(fTree.root);
-        size_t others = 0;
-        for (nplace *place : attached)
-            others += place->kind != PLACE_LINE_MARK;
-        ASSERT_EQ(others, fPlaces.size()) << "step " << step;
+        ASSERT_EQ(attached.size(), fPlaces.size()) << "step " << step;
         for (const ModelPlace &m : fPlaces) {
             ASSERT_EQ(m.place->CalcPlace(), m.pos) << "kind " << m.kind << " step " << step;
             ASSERT_TRUE(std::find(attached.begin(), attached.end(), m.place) != attached.end());

@@ -67,13 +67,13 @@ TEST(NTree, SeededLeafHoldsTwoLineFeeds)
     EXPECT_EQ(tree.root->len, 2);
     EXPECT_EQ(tree.root->lines, 2);
     EXPECT_EQ(tree.root->leaves, 1);
-    EXPECT_EQ(PlacesOf(tree.root).size(), 2u);
+    EXPECT_EQ(PlacesOf(tree.root).size(), 0u);  // line marks are the bytes, not objects
     EXPECT_EQ(CheckTree(tree.root, true), "");
 
     ndata plain;
     EXPECT_EQ(plain.len, 0);
     EXPECT_EQ(plain.data, nullptr);
-    EXPECT_EQ(plain.places->count, 0);
+    EXPECT_EQ(plain.places, nullptr);
     EXPECT_EQ(plain.type, 0);
 }
 
@@ -542,12 +542,31 @@ TEST(NTree, AttachRefusesOutOfRangeAndMovesBetweenLeaves)
     EXPECT_EQ(doc.root->Attach(nullptr, 3), 0);
     EXPECT_EQ(doc.root->Attach(place, 400), 1);
     EXPECT_EQ(place->CalcPlace(), 400);
-    EXPECT_EQ(PlacesOf(doc.root).size(), static_cast<size_t>(doc.root->lines + 1));
+    EXPECT_EQ(PlacesOf(doc.root).size(), 1u);
 
-    // Moving a line mark elsewhere keeps every ancestor's lines exact.
+    // A line mark a search handed out stands for its break byte: attaching or detaching it
+    // changes only the stand-in, never the text's line marks.
+    int32 lines = doc.root->lines;
     nplace *mark = doc.root->FindNext(PLACE_LINE_MARK, 100, 1);
     ASSERT_NE(mark, nullptr);
-    EXPECT_EQ(doc.root->Attach(mark, mark->pos), 1);
+    int32 at = mark->pos;
+    EXPECT_EQ(doc.root->Attach(mark, at + 1), 1);
+    EXPECT_EQ(mark->CalcPlace(), at + 1);
+    EXPECT_EQ(doc.root->lines, lines);
+    EXPECT_EQ(doc.root->FindNext(PLACE_LINE_MARK, 100, 1)->pos, at);
+    EXPECT_EQ(mark->Detach(), 1);
+    EXPECT_EQ(doc.root->lines, lines);
+    EXPECT_EQ(PlacesOf(doc.root).size(), 1u);
+    EXPECT_EQ(CheckTree(doc.root, true), "");
+
+    // A place of kind 10 made by a caller is a character mark: no line, dies with its byte.
+    nplace *own = new nplace(PLACE_LINE_MARK);
+    EXPECT_EQ(doc.root->Attach(own, 5), 1);
+    EXPECT_EQ(doc.root->lines, lines);
+    EXPECT_EQ(doc.root->Count(PLACE_LINE_MARK, -1, doc.root->len), lines);
+    EXPECT_EQ(PlacesOf(doc.root).size(), 2u);
+    EXPECT_EQ(doc.Remove(5, 6), 1);
+    EXPECT_EQ(PlacesOf(doc.root).size(), 1u);
     EXPECT_EQ(CheckTree(doc.root, true), "");
 
     EXPECT_EQ(place->Detach(), 1);
@@ -612,9 +631,11 @@ TEST(NTree, LeafSizeToAndSplitTo)
     leaf.SizeTo(5);
     EXPECT_EQ(leaf.max, 32);
 
+    // Leaves filled by hand keep their line counts as the tree would: one per LF and CR.
     std::memcpy(leaf.data, "ab\ncd\nef", 8);
     leaf.len = 8;
-    nplace *lf1 = new nplace(10), *lf2 = new nplace(10), *pos = new nplace(140);
+    leaf.lines = 2;
+    nplace *lf1 = new nplace(20), *lf2 = new nplace(21), *pos = new nplace(140);
     leaf.Attach(lf1, 2);
     leaf.Attach(lf2, 5);
     leaf.Attach(pos, 6);
@@ -622,7 +643,8 @@ TEST(NTree, LeafSizeToAndSplitTo)
     other.SizeTo(4);
     std::memcpy(other.data, "\nZ", 2);
     other.len = 2;
-    nplace *otherMark = new nplace(10);
+    other.lines = 1;
+    nplace *otherMark = new nplace(22);
     other.Attach(otherMark, 0);
 
     leaf.SplitTo(&other, 4);

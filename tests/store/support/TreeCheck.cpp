@@ -76,18 +76,23 @@ std::string CheckNode(const nnode *node, const nnode *dad, std::ostringstream &w
             return "a leaf's leaves is not 1";
         if (leaf->len < 0 || (leaf->len > 0 && leaf->max < leaf->len))
             return "a leaf's len exceeds its buffer";
-        int32 marks = 0;
-        for (int32 i = 0; i < leaf->places->count; i++) {
+        int32 count = leaf->places ? leaf->places->count : 0;
+        if (leaf->places && count == 0)
+            return "a leaf keeps an empty places list";
+        for (int32 i = 0; i < count; i++) {
             const nplace *place = static_cast<const nplace *>(leaf->places->ItemV(i));
             if (place->leaf != leaf)
                 return "a place listed in a leaf names another leaf";
             if (leaf->places->IndexOf(place) != i)
                 return "a place is listed twice";
-            if (place->kind == PLACE_LINE_MARK)
-                marks++;
+            if (place->lent)
+                return "a line mark handed out by a search is listed in a leaf";
         }
+        int32 marks = 0;
+        for (int32 i = 0; i < leaf->len; i++)
+            marks += leaf->data[i] == '\n' || leaf->data[i] == '\r';
         if (marks != leaf->lines)
-            return "a leaf's lines differs from its line marks";
+            return "a leaf's lines differs from its LF and CR bytes";
         return "";
     }
     const ntree *inner = static_cast<const ntree *>(node);
@@ -136,7 +141,7 @@ std::vector<nplace *> PlacesOf(const nnode *node)
     CollectLeaves(node, leaves);
     std::vector<nplace *> places;
     for (const ndata *leaf : leaves)
-        for (int32 i = 0; i < leaf->places->count; i++)
+        for (int32 i = 0; leaf->places && i < leaf->places->count; i++)
             places.push_back(static_cast<nplace *>(leaf->places->ItemV(i)));
     return places;
 }
@@ -164,8 +169,7 @@ std::string CheckTree(const nnode *root, bool balanced)
     std::map<const nplace *, int> seen;
     int32 start = 0;
     for (const ndata *leaf : leaves) {
-        std::vector<int> marksAt(static_cast<size_t>(leaf->len), 0);
-        for (int32 i = 0; i < leaf->places->count; i++) {
+        for (int32 i = 0; leaf->places && i < leaf->places->count; i++) {
             const nplace *place = static_cast<const nplace *>(leaf->places->ItemV(i));
             if (seen[place]++)
                 return "a place is attached to two leaves";
@@ -174,17 +178,6 @@ std::string CheckTree(const nnode *root, bool balanced)
                 return "a place is off its leaf's bytes";
             if (place->CalcPlace() != start + place->off)
                 return "CalcPlace differs from the place's position in text order";
-            if (place->kind == PLACE_LINE_MARK)
-                marksAt[static_cast<size_t>(place->off)]++;
-        }
-        for (int32 i = 0; i < leaf->len; i++) {
-            char c = leaf->data[i];
-            int expected = (c == '\n' || c == '\r') ? 1 : 0;
-            if (marksAt[static_cast<size_t>(i)] != expected) {
-                where << "byte " << start + i << " has " << marksAt[static_cast<size_t>(i)]
-                      << " line marks, expected " << expected;
-                return where.str();
-            }
         }
         if (balanced && leaf->len > LEAF_MAX)
             return "a leaf is longer than LEAF_MAX after balancing";

@@ -25,7 +25,8 @@ struct TestTree {
 // Every byte of the subtree, in order, read through Fetch.
 std::string TextOf(const nnode *node);
 
-// Every place attached under the node, in text order of the leaves.
+// Every place object attached under the node (not the line marks, which are the break bytes), in
+// text order of the leaves.
 std::vector<nplace *> PlacesOf(const nnode *node);
 
 int32 DepthOf(const nnode *node);
@@ -33,9 +34,9 @@ int32 DepthOf(const nnode *node);
 // Checks every structural invariant of the tree under root and returns the first violation, or
 // an empty string:
 // - inner nodes: len, lines and leaves are the sums over their children; children's dad is them;
-// - leaves: lines counts their line marks; each place names the leaf, is listed once and sits on
-//   a byte (0 <= off < len; a position may sit just past the last byte of the text); line marks
-//   sit exactly on the LF and CR bytes, one each;
+// - leaves: lines counts their LF and CR bytes; a places list exists only while it holds a
+//   place; each place names the leaf, is listed once, is no line mark handed out by a search, and
+//   sits on a byte (0 <= off < len; a position may sit just past the last byte of the text);
 // - when balanced is set: no leaf is longer than LEAF_MAX and the depth stays logarithmic in the
 //   number of leaves.
 std::string CheckTree(const nnode *root, bool balanced);
