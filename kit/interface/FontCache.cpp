@@ -122,6 +122,69 @@ bool IsControl(uint32 cp)
     return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0);
 }
 
+// Fonts that stand in for missing characters: fontconfig's list sorted for a sans-serif or a
+// monospaced wish, read once each, and the faces made from it. Its own lock, never held with
+// the cache's: a page is built under its sized face's lock, which the cache's lock may be
+// waiting behind.
+struct Fallbacks {
+    std::mutex lock;
+    FcFontSet *sorted[2] = {nullptr, nullptr};  // [fixed]
+    std::map<std::tuple<std::string, int, float>, FallbackFace *> faces;
+};
+
+Fallbacks &TheFallbacks()
+{
+    static Fallbacks *fallbacks = new Fallbacks();
+    return *fallbacks;
+}
+
+// A fallback face at size that has a glyph for cp, preferring monospaced fonts for a monospaced
+// face; null when no installed font has one.
+const FallbackFace *FallbackFor(uint32 cp, float size, bool fixed)
+{
+    Fallbacks &fb = TheFallbacks();
+    std::lock_guard<std::mutex> guard(fb.lock);
+    FcFontSet *&set = fb.sorted[fixed ? 1 : 0];
+    if (set == nullptr) {
+        FcPattern *p = FcNameParse((const FcChar8 *)(fixed ? "monospace" : "sans-serif"));
+        FcConfigSubstitute(nullptr, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result;
+        set = FcFontSort(nullptr, p, FcFalse, nullptr, &result);
+        FcPatternDestroy(p);
+        if (set == nullptr)
+            return nullptr;
+    }
+    for (int i = 0; i < set->nfont; i++) {
+        FcCharSet *chars = nullptr;
+        FcChar8 *file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
+            !FcCharSetHasChar(chars, cp) ||
+            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        auto key = std::make_tuple(std::string((const char *)file), index, size);
+        auto it = fb.faces.find(key);
+        if (it != fb.faces.end())
+            return it->second;
+        FcPattern *p = FcPatternCreate();
+        FcPatternAddString(p, FC_FILE, file);
+        FcPatternAddInteger(p, FC_INDEX, index);
+        Face face;
+        face.face = cairo_ft_font_face_create_for_pattern(p);
+        FcPatternDestroy(p);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, size, size);
+        FallbackFace *made = new FallbackFace();
+        made->scaled = NewScaled(&face, m, true);
+        cairo_font_face_destroy(face.face);  // the scaled font keeps its own reference
+        fb.faces[key] = made;
+        return made;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SizedFace::SizedFace()
@@ -143,16 +206,36 @@ const SizedFace::Page &SizedFace::BuildPage(uint32 page) const
         uint32 cp = (page << 8) | i;
         p->glyph[i] = GlyphIndex(scaled, cp);
         p->visible[i] = p->glyph[i] != 0 || !IsControl(cp);
+        p->from[i] = nullptr;
     }
+    // A monospaced face's cell, for the characters other fonts stand in for.
+    const float cell = page == 0 ? 0 : PageOf(0x20).advance[0x20];
     for (uint32 i = 0; i < 256; i++) {
         if (!p->visible[i]) {
             p->advance[i] = 0;
             continue;
         }
+        uint32 cp = (page << 8) | i;
+        cairo_scaled_font_t *measure = scaled;
+        if (p->glyph[i] == 0 && page != 0 && cp >= 0xA0) {
+            // A character this face lacks: drawn from a font that has it.
+            if (const FallbackFace *stand = FallbackFor(cp, size, fixed)) {
+                uint32 glyph = GlyphIndex(stand->scaled, cp);
+                if (glyph != 0) {
+                    p->glyph[i] = glyph;
+                    p->from[i] = stand;
+                    measure = stand->scaled;
+                }
+            }
+        }
         cairo_glyph_t g = {p->glyph[i], 0, 0};
         cairo_text_extents_t e;
-        cairo_scaled_font_glyph_extents(scaled, &g, 1, &e);
+        cairo_scaled_font_glyph_extents(measure, &g, 1, &e);
         p->advance[i] = (float)e.x_advance;
+        if (p->from[i] != nullptr && fixed && cell > 0) {
+            // Monospaced columns stay whole: a stand-in takes one cell, or two for a wide one.
+            p->advance[i] = p->advance[i] > 1.5f * cell ? 2 * cell : cell;
+        }
     }
     pages[page].store(p, std::memory_order_release);
     return *p;

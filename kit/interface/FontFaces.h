@@ -52,11 +52,19 @@ struct Face {
     bool fixed = false;
 };
 
+// A face that draws the characters a chosen face lacks, at one size (fontconfig's sorted list
+// of fonts that have the character). Interned for the program's life like the faces above.
+struct FallbackFace {
+    cairo_scaled_font_t *scaled = nullptr;  // upright, for measuring and drawing
+};
+
 struct SizedFace {
     struct Page {
         uint32 glyph[256];
         float advance[256];
         bool visible[256];  // false for control characters the face has no glyph for
+        // The fallback face whose glyph[i] this is; null for the face's own glyphs.
+        const FallbackFace *from[256];
     };
 
     const Face *face = nullptr;

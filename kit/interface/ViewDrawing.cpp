@@ -447,6 +447,12 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
     }
     int count = 0;
     double advance = 0;
+    // Characters the font lacks are drawn from the fonts that stand in for them, upright.
+    struct StandIn {
+        const font_detail::FallbackFace *face;
+        cairo_glyph_t glyph;
+    };
+    std::vector<StandIn> standIns;
     const unsigned char *s = (const unsigned char *)text;
     for (int32 i = 0; i < length;) {
         int32 used;
@@ -454,7 +460,11 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
         i += used;
         const font_detail::SizedFace::Page &page = sized.PageOf(cp);
         uint32 slot = cp & 0xFF;
-        if (page.visible[slot]) {
+        if (page.visible[slot] && page.from[slot] != nullptr) {
+            cairo_glyph_t g = {page.glyph[slot], point.x + advance * drawn.dx,
+                               point.y + advance * drawn.dy};
+            standIns.push_back({page.from[slot], g});
+        } else if (page.visible[slot]) {
             glyphs[count].index = page.glyph[slot];
             glyphs[count].x = point.x + advance * drawn.dx;
             glyphs[count].y = point.y + advance * drawn.dy;
@@ -472,10 +482,16 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
     }
     fPen = endPen;
     cairo_t *cr = Context();
-    if (!cr || count == 0 || !BeginPattern(B_SOLID_HIGH))
+    if (!cr || (count == 0 && standIns.empty()) || !BeginPattern(B_SOLID_HIGH))
         return;
-    cairo_set_scaled_font(cr, drawn.scaled);
-    cairo_show_glyphs(cr, glyphs, count);
+    if (count > 0) {
+        cairo_set_scaled_font(cr, drawn.scaled);
+        cairo_show_glyphs(cr, glyphs, count);
+    }
+    for (const StandIn &standIn : standIns) {
+        cairo_set_scaled_font(cr, standIn.face->scaled);
+        cairo_show_glyphs(cr, &standIn.glyph, 1);
+    }
     if (fTarget) {
         float h = sized.height.ascent + sized.height.descent + fFont.Size();
         BRect box(std::min(point.x, endPen.x) - h, std::min(point.y, endPen.y) - h,
