@@ -3,8 +3,14 @@
 
 #include <cairo.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 
 #include "kit/interface/Window.h"
@@ -103,6 +109,37 @@ void BWindow::UpdateIfNeeded()
         DrawUpdate();
 }
 
+namespace {
+
+// ONDLE_FIRST_FRAME=print writes one line on standard output when the first window has been
+// drawn whole and presented; ONDLE_FIRST_FRAME=exit writes it and ends the process there, so
+// that start-up can be timed from outside. Read once; without the variable the cost is a load.
+enum class FrameTrace { kOff, kPrint, kExit };
+
+FrameTrace frame_trace()
+{
+    static const FrameTrace trace = [] {
+        const char *how = getenv("ONDLE_FIRST_FRAME");
+        if (how == nullptr)
+            return FrameTrace::kOff;
+        if (strcmp(how, "exit") == 0)
+            return FrameTrace::kExit;
+        return strcmp(how, "print") == 0 ? FrameTrace::kPrint : FrameTrace::kOff;
+    }();
+    return trace;
+}
+
+std::atomic<bool> gFrameTraced{false};
+
+bool covers(const BRegion &region, BRect rect)
+{
+    BRegion rest(rect);
+    rest.Exclude(&region);
+    return rest.IsEmpty();
+}
+
+}  // namespace
+
 void BWindow::DrawUpdate()
 {
     if (fInvalid.IsEmpty() || fStore == nullptr)
@@ -134,6 +171,17 @@ void BWindow::DrawUpdate()
     // since the views' fills of their colour do not.
     fChanged.Include(&update);
     Flush();
+    if (frame_trace() != FrameTrace::kOff && !gFrameTraced.load(std::memory_order_relaxed)
+        && covers(update, Bounds()) && !gFrameTraced.exchange(true)) {
+        Sync();
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        printf("first frame %s at %.1f ms\n", Title(),
+               now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+        fflush(stdout);
+        if (frame_trace() == FrameTrace::kExit)
+            _exit(0);
+    }
 }
 
 void BWindow::ApplyResize(float width, float height)
