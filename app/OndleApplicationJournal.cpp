@@ -37,7 +37,9 @@ void OndleApplication::StartJournal()
 {
     if (fJournalFolder.empty() || fJournal != nullptr)
         return;
-    std::vector<std::string> dead = Journal::DeadSessions(fJournalFolder);
+    // Only what was typed in this desktop session is offered (see Journal::DeadSessions).
+    const std::string desktop = Journal::Desktop();
+    std::vector<std::string> dead = Journal::DeadSessions(fJournalFolder, &desktop);
     std::vector<JournalEntry> entries;
     for (const std::string &session : dead) {
         for (const JournalEntry &entry : Journal::ReadSession(session))

@@ -84,6 +84,8 @@ Journal::Journal(const std::string &folder, bigtime_t quiet, bigtime_t tick)
     fLockFd = open((fSession + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fLockFd < 0 || flock(fLockFd, LOCK_EX | LOCK_NB) != 0)
         return;
+    if (!WriteFile("desktop", Desktop() + "\n"))
+        return;
     fStatus = B_OK;
     fThread = std::thread([this] { Loop(); });
 }
@@ -300,7 +302,14 @@ std::string Journal::DefaultFolder()
     return std::string();
 }
 
-std::vector<std::string> Journal::DeadSessions(const std::string &folder)
+std::string Journal::Desktop()
+{
+    const char *runtime = getenv("XDG_RUNTIME_DIR");
+    return runtime != nullptr ? runtime : "";
+}
+
+std::vector<std::string> Journal::DeadSessions(const std::string &folder,
+                                               const std::string *desktop)
 {
     std::vector<std::string> dead;
     for (const std::string &name : Names(folder)) {
@@ -311,11 +320,21 @@ std::vector<std::string> Journal::DeadSessions(const std::string &folder)
         if (fd < 0)
             continue;
         // The lock is held by its editor for its whole life: free means it has ended.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (free)
             flock(fd, LOCK_UN);
-            dead.push_back(session);
-        }
         close(fd);
+        if (!free)
+            continue;
+        if (desktop != nullptr) {
+            std::string ran;
+            ReadWhole(session + "/desktop", &ran);
+            if (!ran.empty() && ran.back() == '\n')
+                ran.pop_back();
+            if (ran != *desktop)
+                continue;
+        }
+        dead.push_back(session);
     }
     return dead;
 }

@@ -4,7 +4,8 @@
 //
 // Layout. The journal folder (normally $XDG_STATE_HOME/ondle, else ~/.local/state/ondle) holds
 // one session folder per running editor, "session-<pid>-<start>", with a file "lock" that the
-// editor holds locked (flock) for its whole life, and for each modified document two files:
+// editor holds locked (flock) for its whole life, a file "desktop" naming the desktop session it
+// ran in ($XDG_RUNTIME_DIR), and for each modified document two files:
 // "<n>.text" (its text, as a snapshot) and "<n>.info" (the file's path or an empty line, then
 // the document's name). Both are written beside their final name and renamed over it, so a
 // crash mid-write leaves the previous snapshot. A clean end removes the session folder; a
@@ -64,8 +65,14 @@ public:
     // $XDG_STATE_HOME/ondle when XDG_STATE_HOME is an absolute path, else ~/.local/state/ondle
     // ($HOME); empty when neither is known.
     static std::string DefaultFolder();
-    // Session folders below folder that no running editor holds, oldest first.
-    static std::vector<std::string> DeadSessions(const std::string &folder);
+    // Session folders below folder that no running editor holds, oldest first; with desktop
+    // given, only those of editors that ran in that desktop session (the runtime folder,
+    // $XDG_RUNTIME_DIR, they had): a journal belongs to the login it was typed in, and editors
+    // run in sessions of their own (tests) never offer each other's work.
+    static std::vector<std::string> DeadSessions(const std::string &folder,
+                                                 const std::string *desktop = nullptr);
+    // The desktop session this program runs in ($XDG_RUNTIME_DIR, or "" without one).
+    static std::string Desktop();
     // The documents journaled in a session folder.
     static std::vector<JournalEntry> ReadSession(const std::string &session);
     // Removes a session folder and everything in it.

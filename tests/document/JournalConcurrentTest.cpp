@@ -129,6 +129,10 @@ TEST_F(JournalTest, OnlySessionsWithoutTheirEditorAreDeadAndACleanEndLeavesNothi
     std::vector<JournalEntry> entries = Journal::ReadSession(crashed);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(Text(entries[0]), "unsaved work\n");
+    // Offered only to editors of the same desktop session.
+    const std::string same = Journal::Desktop(), other = same + "/elsewhere";
+    EXPECT_EQ(Journal::DeadSessions(folder, &same).size(), 1u);
+    EXPECT_TRUE(Journal::DeadSessions(folder, &other).empty());
     Journal::RemoveSession(crashed);
     EXPECT_TRUE(Journal::DeadSessions(folder).empty());
     std::string session = live.Session();
