@@ -46,8 +46,15 @@ struct Screen {
     Damage damage = 0;
 };
 
+// A window that went away while it was looked at is no reason to stop.
+int IgnoreErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 bool Open(Screen &s)
 {
+    XSetErrorHandler(IgnoreErrors);
     s.display = XOpenDisplay(nullptr);
     if (s.display == nullptr) {
         fprintf(stderr, "keylatency: no X display\n");
