@@ -58,8 +58,8 @@ OndleApplication::~OndleApplication()
     for (BMessage *message : fDeferred)
         delete message;
     fDeferred.clear();
-    // A panel still here had its window ended by the kit with the loop; deleting the panel
-    // would reach that window, so it is left to the end of the process.
+    // A panel still here had its window ended by the kit with the loop; the panel leaves it alone.
+    delete openpanel;
     openpanel = nullptr;
     delete wins;
     delete docs;

@@ -20,18 +20,16 @@
 
 namespace {
 
-// A save panel that keeps a messenger to its own window. When the application's loop ends,
-// the kit ends every window still open, this panel's among them; a document that goes after
-// that must not reach the window again, and the messenger is how it can tell.
+// A save panel aimed at the document. When the application's loop ends, the kit ends every
+// window still open, this panel's among them; deleting the panel after that leaves the ended
+// window alone.
 class SavePanel : public BFilePanel {
 public:
     SavePanel(BMessenger *target, const entry_ref *folder)
         : BFilePanel(B_SAVE_PANEL, target, folder, B_FILE_NODE | B_SYMLINK_NODE | B_DIRECTORY_NODE,
-                     false, new BMessage(MSG_SAVE_TO), nullptr, false, true),
-          window(nullptr, Window())
+                     false, new BMessage(MSG_SAVE_TO), nullptr, false, true)
     {
     }
-    BMessenger window;
 };
 
 }  // namespace
@@ -69,19 +67,7 @@ void Buff::SaveAs(BLooper *)
 
 void Buff::ClosePanel()
 {
-    if (panel == nullptr)
-        return;
-    SavePanel *going = static_cast<SavePanel *>(panel);
+    BFilePanel *going = panel;
     panel = nullptr;
-    // Holding the window's lock keeps the kit from ending it meanwhile. The panel's destructor
-    // quits the window, which gives up every hold on its lock, this one included.
-    if (going->window.LockTarget()) {
-        delete going;
-        return;
-    }
-    // The window has been ended already (the kit ends every window when the application's loop
-    // ends, before the documents go). The panel's destructor would reach that window, so only
-    // what the panel object itself holds is given back: its messenger and its memory.
-    going->window.~BMessenger();
-    ::operator delete(static_cast<void *>(going));
+    delete going;  // quits the panel's window unless the kit has ended it already
 }

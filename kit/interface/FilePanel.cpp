@@ -40,11 +40,11 @@ std::string FolderOf(const entry_ref *ref)
     return path;
 }
 
-// Runs f with the panel's window locked.
+// Runs f with the panel's window locked; a window the kit has ended already is left alone.
 template <typename F>
-void Locked(FilePanelWindow *window, F f)
+void Locked(const BMessenger &link, FilePanelWindow *window, F f)
 {
-    if (window && window->Lock()) {
+    if (link.LockTarget()) {
         f(window);
         window->Unlock();
     }
@@ -60,18 +60,19 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger *target, const entry_ref
     BMessenger to = target ? *target : BMessenger(be_app, be_app);
     fWindow = new FilePanelWindow(this, mode, to, FolderOf(directory), nodeFlavors,
                                   allowMultipleSelection, message, filter, hideWhenDone);
+    fWindowLink = BMessenger(nullptr, fWindow);
 }
 
 BFilePanel::~BFilePanel()
 {
-    if (fWindow->Lock()) {
+    // The messenger locks the window only if it still exists; once locked, the kit cannot end it.
+    if (fWindowLink.LockTarget())
         fWindow->Quit();  // waits until the window's thread has finished
-    }
 }
 
 void BFilePanel::Show()
 {
-    Locked(fWindow, [](FilePanelWindow *w) {
+    Locked(fWindowLink, fWindow, [](FilePanelWindow *w) {
         if (!w->IsShowing()) {
             w->Refresh();
             w->Show();
@@ -82,7 +83,7 @@ void BFilePanel::Show()
 
 void BFilePanel::Hide()
 {
-    Locked(fWindow, [](FilePanelWindow *w) {
+    Locked(fWindowLink, fWindow, [](FilePanelWindow *w) {
         if (w->IsShowing())
             w->Hide();
     });
@@ -91,7 +92,7 @@ void BFilePanel::Hide()
 bool BFilePanel::IsShowing() const
 {
     bool showing = false;
-    Locked(fWindow, [&](FilePanelWindow *w) { showing = w->IsShowing(); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { showing = w->IsShowing(); });
     return showing;
 }
 
@@ -102,45 +103,45 @@ BWindow *BFilePanel::Window() const
 
 void BFilePanel::SetTarget(BMessenger target)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetTarget(target); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetTarget(target); });
 }
 
 void BFilePanel::SetMessage(BMessage *message)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetMessage(message); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetMessage(message); });
 }
 
 void BFilePanel::SetRefFilter(BRefFilter *filter)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetFilter(filter); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetFilter(filter); });
 }
 
 BRefFilter *BFilePanel::RefFilter() const
 {
     BRefFilter *filter = nullptr;
-    Locked(fWindow, [&](FilePanelWindow *w) { filter = w->Filter(); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { filter = w->Filter(); });
     return filter;
 }
 
 void BFilePanel::SetSaveText(const char *text)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetSaveText(text); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetSaveText(text); });
 }
 
 void BFilePanel::SetButtonLabel(file_panel_button button, const char *label)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetButtonLabel(button, label); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetButtonLabel(button, label); });
 }
 
 void BFilePanel::SetHideWhenDone(bool hide)
 {
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetHideWhenDone(hide); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetHideWhenDone(hide); });
 }
 
 bool BFilePanel::HidesWhenDone() const
 {
     bool hides = true;
-    Locked(fWindow, [&](FilePanelWindow *w) { hides = w->HidesWhenDone(); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { hides = w->HidesWhenDone(); });
     return hides;
 }
 
@@ -161,7 +162,7 @@ void BFilePanel::SetPanelDirectory(const BDirectory *directory)
 void BFilePanel::SetPanelDirectory(const entry_ref *ref)
 {
     std::string folder = FolderOf(ref);
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetFolder(folder); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetFolder(folder); });
 }
 
 void BFilePanel::SetPanelDirectory(const char *path)
@@ -169,7 +170,7 @@ void BFilePanel::SetPanelDirectory(const char *path)
     if (path == nullptr)
         return;
     std::string folder = path;
-    Locked(fWindow, [&](FilePanelWindow *w) { w->SetFolder(folder); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { w->SetFolder(folder); });
 }
 
 void BFilePanel::GetPanelDirectory(entry_ref *ref) const
@@ -177,13 +178,13 @@ void BFilePanel::GetPanelDirectory(entry_ref *ref) const
     if (ref == nullptr)
         return;
     std::string folder;
-    Locked(fWindow, [&](FilePanelWindow *w) { folder = w->Folder(); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { folder = w->Folder(); });
     get_ref_for_path(folder.c_str(), ref);
 }
 
 void BFilePanel::Refresh()
 {
-    Locked(fWindow, [](FilePanelWindow *w) { w->Refresh(); });
+    Locked(fWindowLink, fWindow, [](FilePanelWindow *w) { w->Refresh(); });
 }
 
 void BFilePanel::Rewind()
@@ -194,7 +195,7 @@ void BFilePanel::Rewind()
 status_t BFilePanel::GetNextSelectedRef(entry_ref *ref)
 {
     std::vector<entry_ref> refs;
-    Locked(fWindow, [&](FilePanelWindow *w) { refs = w->SelectedRefs(); });
+    Locked(fWindowLink, fWindow, [&](FilePanelWindow *w) { refs = w->SelectedRefs(); });
     if (ref == nullptr)
         return B_BAD_VALUE;
     if (fNextSelected >= (int32)refs.size())

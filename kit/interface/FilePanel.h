@@ -106,5 +106,8 @@ private:
 
     file_panel_mode fMode;
     kit_private::FilePanelWindow *fWindow;  // quit and deleted by the destructor
+    // Reaches fWindow only while it exists: when the application's loop ends, the kit ends every
+    // window, this one among them, and the panel may be deleted after that.
+    BMessenger fWindowLink;
     int32 fNextSelected = 0;
 };

@@ -275,6 +275,23 @@ TEST_F(FilePanels, EscapeCancelsAndAVanishedFolderIsReported)
     EXPECT_EQ(where.Path(), gone);
 }
 
+// When the application's loop ends, the kit ends every window, a panel's among them, before the
+// panel's owner deletes it: the panel neither reaches its ended window nor fails its owner.
+TEST_F(FilePanels, APanelOutlivesItsWindowEndedByTheKit)
+{
+    Make(B_SAVE_PANEL);
+    test_window::quit(window);
+    window = nullptr;
+    EXPECT_FALSE(panel->IsShowing());
+    panel->Show();
+    panel->SetSaveText("after.txt");
+    entry_ref ref;
+    EXPECT_EQ(panel->GetNextSelectedRef(&ref), B_ENTRY_NOT_FOUND);
+    delete panel;
+    panel = nullptr;
+    EXPECT_TRUE(inbox->Now().empty());
+}
+
 TEST(PanelEntries, SortFoldersFirstThenByNameWithoutCase)
 {
     std::vector<PanelEntry> entries = {
