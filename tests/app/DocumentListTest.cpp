@@ -260,14 +260,22 @@ TEST_F(DocumentList, SaveAllRewritesEveryOwnFileSaveChangedOnlyTheModified)
     Type(dirty, "+");
     Type(untitled, "scratch");
     Perfect();
-    // The files change behind the editor's back: a save shows by the bytes coming back.
-    folder.Write("clean.txt", "outside\n");
+    // A save writes a new file and renames it over the old one, so a rewrite shows as a new
+    // inode. (Changing the file behind the editor's back would make the clean document reload
+    // itself from it.)
+    auto inode = [](const std::string &path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? (ino_t)st.st_ino : (ino_t)0;
+    };
+    ino_t cleanBefore = inode(cleanPath);
+    ASSERT_NE(cleanBefore, (ino_t)0);
 
     harness->Run([&] { harness->app->MySave(CMD_SAVE_CHANGED); });
-    EXPECT_EQ(TempFolder::Read(cleanPath), "outside\n");
+    EXPECT_EQ(inode(cleanPath), cleanBefore) << "Save Changed rewrote a clean document";
     EXPECT_EQ(TempFolder::Read(dirtyPath), "+dirty\n");
 
     harness->Run([&] { harness->app->MySave(CMD_SAVE_ALL); });
+    EXPECT_NE(inode(cleanPath), cleanBefore) << "Save All left a clean document's file alone";
     EXPECT_EQ(TempFolder::Read(cleanPath), "clean\n");
     // The untitled document is never saved by either, and stays modified.
     EXPECT_NE(untitled->changed, 0);
