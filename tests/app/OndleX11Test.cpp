@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -522,6 +523,20 @@ TEST_F(OndleOnX, TypingSurvivesAKillThroughTheJournal)
     EXPECT_EQ(next.WaitForExit(), 0);
     // A clean end leaves no journal.
     EXPECT_EQ(Shell("ls " + state), "");
+}
+
+TEST_F(OndleOnX, FirstFrameTraceNamesTheFileWindowOnceAndEnds)
+{
+    // With ONDLE_FIRST_FRAME=exit the program reports its first whole frame, that of the file's
+    // window, in one line, and ends there with success (what the start-up benchmark relies on).
+    int status = 0;
+    std::string out = Shell("ONDLE_FIRST_FRAME=exit timeout 60 " + std::string(ONDLE_BINARY) + " "
+                                + path,
+                            &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+    EXPECT_EQ(out.rfind("first frame ONDLE 1  -hello.txt at ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 }  // namespace
