@@ -20,6 +20,7 @@
 #include <mutex>
 #include <set>
 
+#include "kit/kernel/ChildReaper.h"
 #include "kit/kernel/OS.h"
 
 namespace {
@@ -101,7 +102,12 @@ std::set<pid_t> sOrphans;
 void BecomeSubreaper()
 {
     static std::once_flag once;
-    std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+    // Orphans from outside any run (the grandchild of a program the roster launched) are
+    // collected by the kit's reaper; those of runs are collected here too.
+    std::call_once(once, [] {
+        prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+        kit_private::start_child_reaper();
+    });
 }
 
 std::string NewRunMark()

@@ -29,6 +29,7 @@
 #include "document/ShellRun.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
+#include "kit/kernel/ChildReaper.h"
 #include "kit/kernel/OS.h"
 #include "store/NTree.h"
 
@@ -82,6 +83,7 @@ void EndWhole(pid_t child, const std::string &mark)
     kill(child, SIGKILL);
     while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    kit_private::child_collected(child);
     CollectOrphans();  // what the shell left the editor, and has ended
 }
 
@@ -260,7 +262,10 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
+    kit_private::child_forking();  // the reaper leaves the shell to this code
     const pid_t child = fork();
+    if (child != 0)
+        kit_private::child_owned(child);
     if (child == 0) {
         setpgid(0, 0);
         const int defaults[] = {SIGPIPE, SIGINT, SIGTERM, SIGQUIT, SIGCHLD, SIGHUP, SIGTSTP,
@@ -477,6 +482,7 @@ status_t Buff::ReaderFunc(void *arg)
     const bool locked = doc->Lock();
     while (waitpid(run->child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    kit_private::child_collected(run->child);
     CollectOrphans();
     if (locked && !run->stopping.load()) {
         doc->pid = 0;

@@ -1,5 +1,7 @@
 #include "kit/kernel/Image.h"
 
+#include "kit/kernel/ChildReaper.h"
+
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
@@ -109,7 +111,10 @@ thread_id load_image(int32 argc, const char **argv, const char **envp)
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
         return B_LAUNCH_FAILED;
+    kit_private::child_forking();
     pid_t child = fork();
+    if (child != 0)
+        kit_private::child_owned(child);
     if (child < 0) {
         close(report[0]);
         close(report[1]);
@@ -147,6 +152,7 @@ thread_id load_image(int32 argc, const char **argv, const char **envp)
         int status;
         while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
+        kit_private::child_collected(child);
         return launch_status(err);
     }
     return static_cast<thread_id>(child);
@@ -179,6 +185,7 @@ status_t wait_for_image(team_id team, int32 *exitStatus, bigtime_t timeout)
     } while (done < 0 && errno == EINTR);
     if (done < 0)
         return errno == ECHILD ? B_BAD_TEAM_ID : B_ERROR;
+    kit_private::child_collected(team);
     if (exitStatus != nullptr)
         *exitStatus = exit_code(status);
     return B_OK;
@@ -194,6 +201,7 @@ status_t release_image(team_id team)
         int status;
         while (waitpid(team, &status, 0) < 0 && errno == EINTR) {
         }
+        kit_private::child_collected(team);
     }).detach();
     return B_OK;
 }

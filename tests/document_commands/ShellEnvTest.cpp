@@ -8,6 +8,8 @@
 
 #include <csignal>
 
+#include "kit/kernel/ChildReaper.h"
+
 namespace {
 
 TEST(ShellEnvTest, StripDotFromPath)
@@ -43,13 +45,16 @@ TEST(ShellEnvTest, ShellReportFromWaitStatus)
 {
     // Real wait statuses from real children, so the decoding is checked against the system's.
     auto statusOf = [](auto body) {
+        kit_private::child_forking();  // a reaper started by other tests leaves it alone
         pid_t pid = fork();
         if (pid == 0) {
             body();
             _exit(0);
         }
+        kit_private::child_owned(pid);
         int status = 0;
         waitpid(pid, &status, 0);
+        kit_private::child_collected(pid);
         return status;
     };
     struct Case { int status; const char *want; bool failed; } cases[] = {
