@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -44,9 +45,12 @@ std::string Shell(const std::string &command, int *status = nullptr)
     return out;
 }
 
-// The X window whose title is exactly title, waiting for it to appear (a minute at most).
-// Windows are looked for among the program's own (tests may run side by side on one display).
-std::string FindWindow(pid_t pid, const std::string &title)
+// The first of the program's X windows whose title is exactly title, waiting for one to appear
+// for up to the given seconds; "" when none did. Windows are looked for among the program's own
+// (tests may run side by side on one display). xdotool ends at the first X error, which a window
+// destroyed while it looks at it raises (a closed alert, the window a quitting document leaves),
+// so a search that ended without an answer before the time is up is made again.
+std::string Search(pid_t pid, const std::string &title, int seconds)
 {
     std::string pattern;
     for (char c : title) {
@@ -54,10 +58,30 @@ std::string FindWindow(pid_t pid, const std::string &title)
             pattern += '\\';
         pattern += c;
     }
-    std::string out = Shell("timeout 60 xdotool search --sync --all --pid " + std::to_string(pid) +
-                            " --name '^" + pattern + "$' 2>/dev/null");
-    size_t end = out.find('\n');
-    return end == std::string::npos ? out : out.substr(0, end);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0)
+            return "";
+        int status = 0;
+        std::string out = Shell("timeout " + std::to_string(left / 1000.0) +
+                                    " xdotool search --sync --all --pid " + std::to_string(pid) +
+                                    " --name '^" + pattern + "$' 2>/dev/null",
+                                &status);
+        size_t end = out.find('\n');
+        if (end != std::string::npos)
+            return out.substr(0, end);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 124)
+            return "";  // timed out: no such window
+    }
+}
+
+// The X window whose title is exactly title, waiting for it to appear (a minute at most).
+std::string FindWindow(pid_t pid, const std::string &title)
+{
+    return Search(pid, title, 60);
 }
 
 class Program {
@@ -147,17 +171,7 @@ bool WaitForFile(const std::string &folder, const std::string &name)
 // Whether a window with exactly that title shows up within a few seconds.
 bool ShowsSoon(pid_t pid, const std::string &title)
 {
-    std::string pattern;
-    for (char c : title) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    int status = 0;
-    Shell("timeout 5 xdotool search --sync --all --pid " + std::to_string(pid) + " --name '^" + pattern +
-              "$' >/dev/null 2>&1",
-          &status);
-    return status == 0;
+    return !Search(pid, title, 5).empty();
 }
 
 // An X server of the test's own, so that focus and typing cannot be disturbed by other tests
