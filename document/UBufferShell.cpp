@@ -38,10 +38,7 @@ namespace {
 const int32 kCommandBytes = 32768;   // cmdline
 const int32 kCommandLimit = 32760;   // bytes of a command kept
 const int32 kLineLimit = 200;        // bytes of a '$' line read
-// Output is read and inserted up to this much at a time: fewer, larger insertions retake the
-// lock less often (a typed key waits less) and cost less apiece, while one still holds the
-// lock for well under a millisecond.
-const size_t kChunk = 262144;        // bytes of output per insertion, at most
+const size_t kChunk = 32768;         // bytes of output per insertion
 const int kPipeSize = 1 << 20;       // asked for; the system may grant less
 const int32 kBulkMinimum = 256;      // below this, plain AddChar is as fast
 const int kGraceMs = 2000;           // a terminated run's time to end before it is killed

@@ -62,8 +62,8 @@ const std::string &Producer()
     return command;
 }
 
-// Reads the command's output from a pipe in 32 KB reads (the shell reader takes up to 256 KB a
-// read) and discards it; answers the bytes per second.
+// Reads the command's output from a pipe in 32 KB reads, as the shell reader does, and discards
+// it; answers the bytes per second.
 double PipeReadLoop(const char *command)
 {
     int fds[2];
