@@ -40,6 +40,15 @@ using namespace xprogram;
 
 namespace {
 
+// How long an expectation waits. Sanitizer builds of the program run several times slower, and a
+// 10 MB line or a flood of output takes them tens of seconds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kSlower = 5;
+#else
+constexpr int kSlower = 1;
+#endif
+const std::chrono::milliseconds kWait = std::chrono::seconds(20 * kSlower);
+
 std::string ReadText(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -305,16 +314,37 @@ protected:
         } else if (step == "window") {
             // window TITLE: waits for the program's window of that title; later input goes there.
             std::string title = Rest(line);
-            window = FindWindow(Pid(), title);
+            window = FindWindow(Pid(), title, kWait);
             EXPECT_FALSE(window.empty()) << "no window titled '" << title << "'; shown: " << Shown();
             return !window.empty();
         } else if (step == "gone") {
             std::string title = Rest(line);
-            EXPECT_TRUE(WindowGone(Pid(), title)) << "window '" << title << "' stays";
+            EXPECT_TRUE(WindowGone(Pid(), title, kWait)) << "window '" << title << "' stays";
         } else if (step == "key") {
             Keys(window, std::vector<std::string>(w.begin() + 1, w.end()));
         } else if (step == "type") {
             Type(window, Rest(line));
+        } else if (step == "menu") {
+            // menu X Y X Y ...: clicks along a menu path (window-relative points); before each
+            // click after the first, waits until the menu opened by the one before shows there.
+            if (w.size() < 3 || w.size() % 2 != 1) {
+                ADD_FAILURE() << "menu needs pairs of coordinates: " << line;
+                return false;
+            }
+            for (size_t i = 1; i + 1 < w.size(); i += 2) {
+                int x = std::stoi(w[i]), y = std::stoi(w[i + 1]);
+                std::string next;
+                if (i + 3 < w.size())
+                    next = Pixels(std::stoi(w[i + 2]) - 4, std::stoi(w[i + 3]) - 4, 8, 8);
+                Click(window, x, y);
+                if (!next.empty()) {
+                    int nx = std::stoi(w[i + 2]), ny = std::stoi(w[i + 3]);
+                    bool shown = Eventually([&] { return Pixels(nx - 4, ny - 4, 8, 8) != next; }, kWait);
+                    EXPECT_TRUE(shown) << "no menu showed at " << nx << "," << ny;
+                    if (!shown)
+                        return false;
+                }
+            }
         } else if (step == "click") {
             if (!need(2))
                 return false;
@@ -324,21 +354,21 @@ protected:
             if (!need(2))
                 return false;
             std::string want = Unquote(w[2]);
-            bool same = Eventually([&] { return ReadText(At(w[1])) == want; });
+            bool same = Eventually([&] { return ReadText(At(w[1])) == want; }, kWait);
             EXPECT_TRUE(same) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", not \""
                               << Printable(want) << "\"";
         } else if (step == "file-same") {
             // file-same NAME OTHER: the file comes to hold the same bytes as OTHER.
             if (!need(2))
                 return false;
-            bool same = Eventually([&] { return ReadText(At(w[1])) == ReadText(At(w[2])); });
+            bool same = Eventually([&] { return ReadText(At(w[1])) == ReadText(At(w[2])); }, kWait);
             EXPECT_TRUE(same) << w[1] << " (" << fs::file_size(At(w[1])) << " bytes) differs from " << w[2];
         } else if (step == "file-has") {
             // file-has NAME "TEXT": the file comes to hold that text somewhere.
             if (!need(2))
                 return false;
             std::string want = Unquote(w[2]);
-            bool has = Eventually([&] { return ReadText(At(w[1])).find(want) != std::string::npos; });
+            bool has = Eventually([&] { return ReadText(At(w[1])).find(want) != std::string::npos; }, kWait);
             EXPECT_TRUE(has) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", without \""
                              << Printable(want) << "\"";
         } else if (step == "save-until") {
@@ -352,7 +382,7 @@ protected:
                     Keys(window, {"alt+s"});
                     return ReadText(At(w[1])).find(want) != std::string::npos;
                 },
-                std::chrono::seconds(40));
+                2 * kWait);
             EXPECT_TRUE(has) << w[1] << " holds \"" << Printable(ReadText(At(w[1]))) << "\", without \""
                              << Printable(want) << "\"";
         } else if (step == "retry-key") {
@@ -374,7 +404,7 @@ protected:
             if (!need(2))
                 return false;
             std::string want = Unquote(w[2]);
-            bool same = Eventually([&] { return MimeType(At(w[1])) == want; });
+            bool same = Eventually([&] { return MimeType(At(w[1])) == want; }, kWait);
             EXPECT_TRUE(same) << w[1] << " has type '" << MimeType(At(w[1])) << "', not '" << want << "'";
         } else if (step == "write") {
             // write NAME "BYTES": changes the file on disk behind the program's back.
@@ -396,7 +426,7 @@ protected:
         } else if (step == "wait-file") {
             if (!need(1))
                 return false;
-            bool there = Eventually([&] { return fs::exists(At(w[1])); }, std::chrono::seconds(60));
+            bool there = Eventually([&] { return fs::exists(At(w[1])); }, 3 * kWait);
             EXPECT_TRUE(there) << w[1] << " did not appear";
         } else if (step == "process" || step == "no-process") {
             // process PATTERN...: a process whose command line matches (pgrep -f; the rest of
@@ -409,7 +439,7 @@ protected:
                 int status = 0;
                 xprogram::Run({"pgrep", "-f", pattern}, &status);
                 return (status == 0) == wanted;
-            });
+            }, kWait);
             EXPECT_TRUE(held) << (wanted ? "no process matches " : "a process still matches ") << pattern;
         } else if (step == "signal") {
             if (!need(1))
@@ -419,7 +449,7 @@ protected:
             // exit CODE: the program ends by itself with that status.
             if (!need(1))
                 return false;
-            int status = program->WaitForExit();
+            int status = program->WaitForExit(kWait);
             EXPECT_EQ(status, std::stoi(w[1])) << "the program " << (status < 0 ? "did not end" : "ended otherwise");
         } else if (step == "running") {
             EXPECT_TRUE(program->Running()) << "the program has ended";
@@ -440,7 +470,7 @@ protected:
             bool same = Eventually([&] {
                 got = xprogram::Run({"timeout", "10", "xclip", "-selection", "clipboard", "-o"});
                 return got == want;
-            });
+            }, kWait);
             EXPECT_TRUE(same) << "the clipboard gives " << got.size() << " bytes \"" << Printable(got)
                               << "\", not " << want.size() << " bytes \"" << Printable(want) << "\"";
         } else if (step == "drop") {
@@ -478,7 +508,7 @@ protected:
         } else if (step == "region-changed") {
             // region-changed: the remembered rectangle comes to show other pixels.
             bool changed = Eventually(
-                [&] { return Pixels(region[0], region[1], region[2], region[3]) != snapshot; });
+                [&] { return Pixels(region[0], region[1], region[2], region[3]) != snapshot; }, kWait);
             EXPECT_TRUE(changed) << "the region's pixels stay as they were";
         } else if (step == "pixel-not") {
             // pixel-not X Y RRGGBB: the screen pixel at window-relative x, y is not that colour.
@@ -508,8 +538,13 @@ protected:
         if (x11 == nullptr)
             return "";
         std::string pixels;
-        XImage *image = XGetImage(x11, std::stoul(window), x, y, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        // Read from the root window, so that menus and popups over (or beside) the window count.
+        Window root = DefaultRootWindow(x11);
+        Window child;
+        int rx = 0, ry = 0;
+        XTranslateCoordinates(x11, std::stoul(window), root, x, y, &rx, &ry, &child);
+        XImage *image = XGetImage(x11, root, rx, ry, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                  AllPlanes, ZPixmap);
         if (image != nullptr) {
             for (int row = 0; row < height; row++)
                 for (int column = 0; column < width; column++) {
