@@ -43,7 +43,12 @@ void BMapView::CleanScrollers()
     if (range < 0)
         range = 0;
     if (vBar != nullptr) {
-        vBar->SetRange(0, range);
+        // An unchanged range leaves the bar alone: setting it would redraw the bar, an update
+        // the window's thread makes after every keystroke for nothing.
+        float min = 0, max = 0;
+        vBar->GetRange(&min, &max);
+        if (min != 0 || max != range)
+            vBar->SetRange(0, range);
         vBar->SetSteps(lineHeight, lineHeight * (float)stats->page);
     }
     if (hBar != nullptr) {

@@ -134,6 +134,14 @@ bool DisplayServer::Post(std::function<void()> request)
         SDL_Event event{};
         event.type = fWakeType;
         SDL_PushEvent(&event);
+        if (fHeadless) {
+            // Raised only now that the event is queued: the loop polls after reading the count.
+            {
+                std::lock_guard<std::mutex> lock(fMutex);
+                fKicks++;
+            }
+            fWake.notify_one();
+        }
     }
     return true;
 }
@@ -221,13 +229,38 @@ void DisplayServer::RunRequests()
         request();
 }
 
+int DisplayServer::WaitHeadless(SDL_Event *event, int timeoutMs)
+{
+    // SDL's dummy driver cannot be woken, so its wait looks at the queue once a millisecond.
+    // Without a display every event comes from this program: those pushed by this thread are
+    // there at the next poll, and Post raises fKicks after pushing its wake event.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        uint64 seen;
+        {
+            std::lock_guard<std::mutex> lock(fMutex);
+            seen = fKicks;
+        }
+        if (SDL_PollEvent(event))
+            return 1;
+        std::unique_lock<std::mutex> lock(fMutex);
+        auto kicked = [&] { return fKicks != seen; };
+        if (timeoutMs < 0)
+            fWake.wait(lock, kicked);
+        else if (!fWake.wait_until(lock, deadline, kicked))
+            return 0;
+    }
+}
+
 void DisplayServer::Loop(std::string)
 {
     for (;;) {
         SDL_Event event;
         // A delivery waiting for room in a full queue is retried every few milliseconds;
         // otherwise the thread sleeps until something happens.
-        int got = fWaiting ? SDL_WaitEventTimeout(&event, 4) : SDL_WaitEvent(&event);
+        int got = fHeadless ? WaitHeadless(&event, fWaiting ? 4 : -1)
+                  : fWaiting ? SDL_WaitEventTimeout(&event, 4)
+                             : SDL_WaitEvent(&event);
         if (got) {
             do {
                 if (event.type == fWakeType && event.user.code == kFenceCode) {

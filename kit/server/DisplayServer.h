@@ -4,7 +4,8 @@
 // Started by the first window (or screen query). Other threads hand it requests (Post, or Call to
 // wait for the answer); it wakes on an SDL event of its own type pushed into SDL's queue, the one
 // SDL call made off this thread (SDL_PushEvent is safe from any thread). Its loop waits in
-// SDL_WaitEvent, so a still program costs no CPU. It turns SDL's events into messages for the
+// SDL_WaitEvent, so a still program costs no CPU; headless, where SDL's wait would poll the queue
+// every millisecond, it sleeps on a condition of its own that Post signals. It turns SDL's events into messages for the
 // windows' queues and never calls a window's code.
 //
 // Backends: SDL's x11 video driver, or its dummy driver (headless: windows are memory surfaces
@@ -70,6 +71,8 @@ public:
 private:
     DisplayServer() = default;
     void Loop(std::string driver);
+    // Headless: the next SDL event, sleeping until Post signals (timeoutMs < 0: no limit).
+    int WaitHeadless(SDL_Event *event, int timeoutMs);
     void RunRequests();
     void HandleEvent(const SDL_Event &event);
     void Retry();
@@ -80,6 +83,9 @@ private:
     std::deque<std::function<void()>> fRequests;
     bool fWakePending = false;
     uint32 fWakeType = 0;
+    // Headless: raised by Post after its wake event is in SDL's queue; fWake announces it.
+    uint64 fKicks = 0;
+    std::condition_variable fWake;
     std::thread fThread;
     bool fStartTried = false;
     bool fStartDone = false;  // guarded by fMutex; fStarted announces it

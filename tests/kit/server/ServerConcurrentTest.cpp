@@ -1,6 +1,7 @@
 // The display server and windows under threads: windows quitting while the server delivers to
 // them, windows closed in the middle of a drag or a resize, a drawing thread beside the window's
-// own, windows made and ended on many threads at once, and programs that end with windows open.
+// own, windows made and ended on many threads at once, requests from many threads waking the
+// server's loop, and programs that end with windows open.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "kit/app/Clipboard.h"
 #include "kit/app/Message.h"
 #include "kit/interface/Window.h"
+#include "kit/server/DisplayServer.h"
 #include "kit/server/ServerTesting.h"
 #include "tests/support/window/RecordingView.h"
 #include "tests/support/window/WindowHarness.h"
@@ -142,6 +144,43 @@ TEST(ServerThreads, WindowsMadeAndEndedOnManyThreads)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(typed.load(), 16);
+}
+
+// Every request wakes the loop, however the posts of several threads interleave with its sleep:
+// a wake-up lost between the loop looking at its queue and going to sleep leaves a Call
+// unanswered until its timeout.
+TEST(ServerThreads, RequestsFromManyThreadsAreAllAnswered)
+{
+    kit_private::DisplayServer &server = kit_private::DisplayServer::Get();
+    ASSERT_TRUE(server.Start());
+    std::atomic<int> ran{0}, answered{0}, fenced{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; i++) {
+                // The first unanswered request ends this thread: the counts then fall short.
+                if (!server.Call([&] { ran++; }, 5000000))
+                    return;
+                answered++;
+                if (i % 50 == 0) {
+                    if (!server.Fence(5000000))
+                        return;
+                    fenced++;
+                }
+            }
+        });
+    }
+    // One thread only posts, never waiting, so that posts also land while the loop sleeps.
+    threads.emplace_back([&] {
+        for (int i = 0; i < 500; i++)
+            server.Post([&] { ran++; });
+    });
+    for (std::thread &thread : threads)
+        thread.join();
+    ASSERT_TRUE(server.Call([] {}, 5000000));
+    EXPECT_EQ(answered.load(), 2000);
+    EXPECT_EQ(fenced.load(), 40);
+    EXPECT_EQ(ran.load(), 2500);
 }
 
 TEST(ServerThreads, ClipboardFromManyThreads)
