@@ -104,10 +104,8 @@ void BecomeSubreaper()
     static std::once_flag once;
     // Orphans from outside any run (the grandchild of a program the roster launched) are
     // collected by the kit's reaper; those of runs are collected here too.
-    std::call_once(once, [] {
-        prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-        kit_private::start_child_reaper();
-    });
+    std::call_once(once, [] { prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+    kit_private::start_child_reaper();
 }
 
 std::string NewRunMark()

@@ -3,13 +3,13 @@
 
 #include "kit/kernel/ChildReaper.h"
 
+#include <pthread.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <thread>
 
 namespace kit_private {
 
@@ -35,7 +35,7 @@ void note_change(Registry &r)
     r.changed.notify_all();
 }
 
-void reap()
+void *reap(void *)
 {
     Registry &r = registry();
     for (;;) {
@@ -95,8 +95,17 @@ void child_collected(pid_t pid)
 
 void start_child_reaper()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { std::thread(reap).detach(); });
+    // A thread that could not be made now (the process is out of descriptors or memory) is
+    // tried again by the next start.
+    static std::mutex lock;
+    static bool started = false;
+    std::lock_guard<std::mutex> hold(lock);
+    if (started)
+        return;
+    pthread_t thread;
+    started = pthread_create(&thread, nullptr, reap, nullptr) == 0;
+    if (started)
+        pthread_detach(thread);
 }
 
 }  // namespace kit_private

@@ -18,7 +18,7 @@ void child_forking();
 void child_owned(pid_t pid);
 void child_collected(pid_t pid);
 
-// Starts the reaper's thread once; later calls do nothing.
+// Starts the reaper's thread once; later calls do nothing, unless no thread could be made.
 void start_child_reaper();
 
 }  // namespace kit_private
