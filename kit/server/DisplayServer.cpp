@@ -1,6 +1,7 @@
 // DisplayServer: start-up and backend choice, the request queue, the event loop and the screen.
 
 #include "kit/server/DisplayServer.h"
+#include "kit/server/X11Selection.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -73,6 +74,8 @@ bool DisplayServer::Start()
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         // The screen is read before the start is announced, so that a caller asking for it
         // right after Start never sees "no screen" from a server that has one.
+        if (ok && !fHeadless)
+            install_x_error_handler();
         if (ok)
             UpdateScreen();
         {

@@ -60,6 +60,9 @@ unsigned long x11_window(BWindow *window);
 // (WM_DELETE_WINDOW) to an X window; files dragged in and dropped at (x, y) of it by the XDND
 // protocol (B_NOT_ALLOWED when the window refuses them).
 status_t x11_send_close_request(unsigned long window);
+// Asks the owner of the X selection `selection` ("CLIPBOARD", "PRIMARY") for `target` on
+// behalf of a window that no longer exists, as a client that quit before the answer would.
+status_t x11_request_for_gone_window(const char *selection, const char *target);
 status_t x11_drop_files(unsigned long window, int x, int y, const std::vector<std::string> &paths);
 // The cursor last set: a BCursorID, or 0 for one made from data.
 int32 current_cursor();

@@ -24,12 +24,41 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
 #include "kit/kernel/OS.h"
 
 namespace kit_private {
+
+namespace {
+
+// Xlib's own handler for protocol errors prints and ends the program. Another client can make
+// such an error happen at any time: a program that asked for the selection and quit before the
+// answer (BadWindow on the reply), a window that went away under a drop. None of them is the
+// editor's fault or worth its unsaved work, so an error only prints one line (once per kind and
+// request), and the request it belongs to simply had no effect.
+int report_x_error(Display *display, XErrorEvent *error)
+{
+    static std::mutex lock;
+    static std::set<std::pair<int, int>> told;
+    std::lock_guard<std::mutex> hold(lock);
+    if (told.insert({error->error_code, error->request_code}).second) {
+        char text[128] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text - 1);
+        fprintf(stderr, "%s: X error ignored: %s (request %d)\n", program_invocation_short_name,
+                text, error->request_code);
+    }
+    return 0;
+}
+
+}  // namespace
+
+void install_x_error_handler()
+{
+    XSetErrorHandler(report_x_error);
+}
 
 Selections &Selections::Get()
 {
@@ -129,6 +158,7 @@ void Selections::Open()
     Display *display = XOpenDisplay(nullptr);
     if (display == nullptr)
         return;
+    install_x_error_handler();
     if (pipe2(fWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         XCloseDisplay(display);
         return;

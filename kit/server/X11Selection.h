@@ -14,6 +14,12 @@
 
 namespace kit_private {
 
+// Makes X protocol errors print one line instead of ending the program (Xlib's default). The
+// handler is the process's own; the display server installs it again after SDL's start-up,
+// which puts in one of its own.
+void install_x_error_handler();
+
+
 enum x11_selection { X11_CLIPBOARD, X11_PRIMARY };
 
 // Installs the desktop stores for be_clipboard ("system": CLIPBOARD) and the clipboard named

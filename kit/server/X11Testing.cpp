@@ -60,6 +60,33 @@ std::string uri_list(const std::vector<std::string> &paths)
 
 }  // namespace
 
+status_t x11_request_for_gone_window(const char *selection, const char *target)
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return B_ERROR;
+    Atom selectionAtom = XInternAtom(display, selection, False);
+    Window owner = XGetSelectionOwner(display, selectionAtom);
+    if (owner == None) {
+        XCloseDisplay(display);
+        return B_NAME_NOT_FOUND;
+    }
+    Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XEvent event{};
+    event.xselectionrequest.type = SelectionRequest;
+    event.xselectionrequest.owner = owner;
+    event.xselectionrequest.requestor = gone;
+    event.xselectionrequest.selection = selectionAtom;
+    event.xselectionrequest.target = XInternAtom(display, target, False);
+    event.xselectionrequest.property = XInternAtom(display, "ONDLE_GONE", False);
+    event.xselectionrequest.time = CurrentTime;
+    XSendEvent(display, owner, False, NoEventMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return B_OK;
+}
+
 status_t x11_send_close_request(unsigned long window)
 {
     Display *display = XOpenDisplay(nullptr);

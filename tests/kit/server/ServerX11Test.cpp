@@ -357,4 +357,17 @@ INSTANTIATE_TEST_SUITE_P(
                       ClipboardCase{"primary_1mb", "primary", "primary", 1024 * 1024}),
     [](const ::testing::TestParamInfo<ClipboardCase> &info) { return std::string(info.param.name); });
 
+// A client that asks for the selection and is gone before the answer makes the answer fail
+// with BadWindow. That must cost the program nothing: Xlib's default would end it.
+TEST(XErrors, ARequestorThatIsGoneLeavesTheProgramServing)
+{
+    BClipboard clipboard("system");
+    commit(&clipboard, "still here");
+    for (const char *target : {"UTF8_STRING", "TARGETS"})
+        ASSERT_EQ(inject::x11_request_for_gone_window("CLIPBOARD", target), B_OK) << target;
+    // The answers to the vanished window failed; the next client is served as usual.
+    EXPECT_EQ(run("xclip -o -selection clipboard -target UTF8_STRING"), "still here");
+    EXPECT_EQ(paste(&clipboard), "still here");
+}
+
 }  // namespace
