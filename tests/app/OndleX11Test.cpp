@@ -488,7 +488,13 @@ TEST_F(OndleOnX, SelectionIsPrimaryAndTheMiddleButtonPastesIt)
     EXPECT_EQ(Shell("timeout 5 xclip -o -selection clipboard 2>/dev/null"), "") << "the clipboard moved";
 
     // Another program's PRIMARY, pasted with the middle button into the text.
-    Shell("printf XY | xclip -loops 1 -selection primary -i >/dev/null 2>&1 &");
+    // xclip owns PRIMARY only some time after it starts: until then a click pastes the editor's
+    // own selection. One read shows that it does; the second request is the editor's paste.
+    Shell("printf XY | xclip -loops 2 -selection primary -i >/dev/null 2>&1 &");
+    std::string other;
+    for (int i = 0; i < 100 && other != "XY"; i++)
+        other = Shell("timeout 5 xclip -o -selection primary 2>/dev/null");
+    ASSERT_EQ(other, "XY");
     Shell("xdotool mousemove --window " + window + " 200 150 click 2");
     ASSERT_FALSE(FindWindow(program.pid, "ONDLE 1  +hello.txt").empty()) << "nothing was pasted";
     Keys(window, "alt+s");
