@@ -10,6 +10,7 @@
 #include "app/OndleApplication.h"
 #include "app/Options.h"
 #include "app/RemoteOpen.h"
+#include "app/TermSignal.h"
 #include "document/Journal.h"
 
 namespace {
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
     app->SetCommandLine(argc, argv);
     // Modified documents are journaled, so that a crash or a kill loses at most a few seconds.
     app->EnableJournal(Journal::DefaultFolder());
+    // SIGTERM asks, as closing the last window does, rather than dropping unsaved work.
+    WatchTermSignal(app);
     app->Run();
     delete app;
     return 0;
