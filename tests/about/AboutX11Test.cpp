@@ -11,22 +11,11 @@
 #include "about/TWindow.h"
 #include "kit/server/ServerTesting.h"
 #include "tests/support/window/WindowHarness.h"
+#include "tests/support/XProgram.h"
 
 namespace {
 
-std::string Shell(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using xprogram::Shell;
 
 // The value after "label:" in xwininfo's report.
 std::string Field(const std::string &report, const std::string &label)

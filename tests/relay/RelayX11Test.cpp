@@ -19,24 +19,13 @@
 #include <vector>
 
 #include "support/RelayFixture.h"
+#include "tests/support/XProgram.h"
 
 extern char **environ;
 
 namespace {
 
-std::string Shell(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using xprogram::Shell;
 
 // The editor program on the files, its output thrown away.
 class Ondle {

@@ -18,24 +18,13 @@
 #include "kit/server/ServerTesting.h"
 #include "support/WindowFixture.h"
 #include "window/StatusView.h"
+#include "tests/support/XProgram.h"
 
 using namespace window_test;
 
 namespace {
 
-std::string Shell(const std::string &command)
-{
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return out;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+using xprogram::Shell;
 
 // The X window of that exact title, waiting for it (a minute at most).
 std::string FindWindow(const std::string &title)
