@@ -303,6 +303,10 @@ void DisplayServer::Loop(std::string)
         ReachFence(event.user.data1);
     }
     SDL_Quit();
+    // SDL_Quit puts back the error handler that was there before SDL started (Xlib's, which
+    // ends the program), while the selection thread keeps talking to the X server: ours again.
+    if (!fHeadless)
+        install_x_error_handler();
 }
 
 void DisplayServer::HandleEvent(const SDL_Event &event)
