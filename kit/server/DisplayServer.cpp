@@ -1,6 +1,7 @@
 // DisplayServer: start-up and backend choice, the request queue, the event loop and the screen.
 
 #include "kit/server/DisplayServer.h"
+#include "kit/server/DoneSignal.h"
 #include "kit/server/X11Selection.h"
 
 #include <SDL.h>
@@ -157,22 +158,12 @@ bool DisplayServer::Call(std::function<void()> request, bigtime_t timeout)
         request();
         return true;
     }
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto done = std::make_shared<Done>();
+    auto done = std::make_shared<DoneSignal>();
     bool posted = Post([request = std::move(request), done] {
         request();
-        std::lock_guard<std::mutex> lock(done->mutex);
-        done->done = true;
-        done->cv.notify_all();
+        done->Set();
     });
-    if (!posted)
-        return false;
-    std::unique_lock<std::mutex> lock(done->mutex);
-    return done->cv.wait_for(lock, std::chrono::microseconds(timeout), [&] { return done->done; });
+    return posted && done->Wait(timeout);
 }
 
 namespace {
@@ -180,21 +171,11 @@ namespace {
 // A fence's marker: the wake event with this code, carrying the waiter's state.
 const Sint32 kFenceCode = 1;
 
-struct FenceState {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool reached = false;
-};
-
-// The loop reached a fence's marker: wake its waiter and drop the marker's hold on the state.
+// The loop reached a fence's marker: wake its waiter and drop the marker's hold on it.
 void ReachFence(void *data)
 {
-    auto *held = static_cast<std::shared_ptr<FenceState> *>(data);
-    {
-        std::lock_guard<std::mutex> lock((*held)->mutex);
-        (*held)->reached = true;
-    }
-    (*held)->cv.notify_all();
+    auto *held = static_cast<std::shared_ptr<DoneSignal> *>(data);
+    (*held)->Set();
     delete held;
 }
 
@@ -204,20 +185,17 @@ bool DisplayServer::Fence(bigtime_t timeout)
 {
     if (fThread.get_id() == std::this_thread::get_id())
         return false;  // the loop cannot wait for itself
-    auto state = std::make_shared<FenceState>();
+    auto reached = std::make_shared<DoneSignal>();
     // The marker is pushed from the server thread, after whatever earlier requests pushed.
-    bool pushed = Call([this, state] {
+    bool pushed = Call([this, reached] {
         SDL_Event event{};
         event.type = fWakeType;
         event.user.code = kFenceCode;
-        event.user.data1 = new std::shared_ptr<FenceState>(state);
+        event.user.data1 = new std::shared_ptr<DoneSignal>(reached);
         if (SDL_PushEvent(&event) != 1)
-            delete static_cast<std::shared_ptr<FenceState> *>(event.user.data1);
+            delete static_cast<std::shared_ptr<DoneSignal> *>(event.user.data1);
     }, timeout);
-    if (!pushed)
-        return false;
-    std::unique_lock<std::mutex> lock(state->mutex);
-    return state->cv.wait_for(lock, std::chrono::microseconds(timeout), [&] { return state->reached; });
+    return pushed && reached->Wait(timeout);
 }
 
 void DisplayServer::RunRequests()

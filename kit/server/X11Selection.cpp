@@ -4,6 +4,7 @@
 
 #include "kit/server/X11Selection.h"
 #include "kit/server/X11SelectionEngine.h"
+#include "kit/server/DoneSignal.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -213,22 +214,12 @@ bool Selections::Post(std::function<void()> job)
 
 bool Selections::Call(std::function<void()> job)
 {
-    struct Done {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-    };
-    auto done = std::make_shared<Done>();
+    auto done = std::make_shared<DoneSignal>();
     bool posted = Post([job = std::move(job), done] {
         job();
-        std::lock_guard<std::mutex> lock(done->mutex);
-        done->done = true;
-        done->cv.notify_all();
+        done->Set();
     });
-    if (!posted)
-        return false;
-    std::unique_lock<std::mutex> lock(done->mutex);
-    return done->cv.wait_for(lock, std::chrono::seconds(10), [&] { return done->done; });
+    return posted && done->Wait(10000000);
 }
 
 void Selections::Loop()

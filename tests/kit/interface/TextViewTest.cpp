@@ -78,10 +78,10 @@ struct Key {
 
 // Keys as words: plain text, or <L> <R> <H> <E> <BS> <DEL> <TAB> <RET> <ESC> <UP> <DN>, each with
 // optional prefixes S- (Shift), C- (Control), A- (Command, which is Alt).
-std::vector<Key> ParseKeys(const std::string &spec)
+std::vector<Key> ParseKeys(const std::string &words)
 {
     std::vector<Key> keys;
-    std::istringstream in(spec);
+    std::istringstream in(words);
     std::string word;
     while (in >> word) {
         uint32 mods = 0;
@@ -196,9 +196,9 @@ protected:
         looper->Unlock();
         backwards = st.backwards;
     }
-    void Type(const char *spec)
+    void Type(const char *keys)
     {
-        for (const Key &k : ParseKeys(spec)) {
+        for (const Key &k : ParseKeys(keys)) {
             BMessage key(B_KEY_DOWN);
             key.AddString("bytes", k.bytes.c_str());
             key.AddInt32("raw_char", k.raw);
