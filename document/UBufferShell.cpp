@@ -149,10 +149,13 @@ bool Buff::ShellNewline(BLooper *win)
     }
     if (ePos >= Size() - 1) {
         // The command line ends the text: give it a line end of its own first, so the output
-        // starts on the next line instead of running on from the command.
+        // starts on the next line instead of running on from the command. A cursor at the end
+        // moved past that line end with the insertion; it goes back to the command line, or
+        // it would share the output point and every key typed would land among the output.
         MoveTo(kScratchPlace, Size() - 1);
         AddChar(kScratchPlace, "\n", 1, 0);
         MoveTo(kScratchPlace, -1);
+        MoveTo(cur, p);
         ePos = Size() - 2;
     }
     MoveTo(kShellPoint, ePos + 1);
