@@ -138,9 +138,77 @@ Fallbacks &TheFallbacks()
     return *fallbacks;
 }
 
+// The face of a font file at one size, interned in the fallbacks' map. Colour fonts (emoji)
+// and fonts with no outlines keep only bitmaps, which cairo draws (scaled to the size, in their
+// own colours) only when told the embedded bitmaps may be used.
+const FallbackFace *FallbackAt(Fallbacks &fb, const FcChar8 *file, int index, bool bitmaps, float size)
+{
+    auto key = std::make_tuple(std::string((const char *)file), index, size);
+    auto it = fb.faces.find(key);
+    if (it != fb.faces.end())
+        return it->second;
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FILE, file);
+    FcPatternAddInteger(p, FC_INDEX, index);
+    if (bitmaps)
+        FcPatternAddBool(p, FC_EMBEDDED_BITMAP, FcTrue);
+    Face face;
+    face.face = cairo_ft_font_face_create_for_pattern(p);
+    FcPatternDestroy(p);
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, size, size);
+    FallbackFace *made = new FallbackFace();
+    made->scaled = NewScaled(&face, m, true);
+    cairo_font_face_destroy(face.face);  // the scaled font keeps its own reference
+    fb.faces[key] = made;
+    return made;
+}
+
+double AdvanceOf(cairo_scaled_font_t *scaled, uint32 glyph)
+{
+    cairo_glyph_t g = {glyph, 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(scaled, &g, 1, &e);
+    return e.x_advance;
+}
+
+// Characters shown as colour pictures by default (Unicode's Emoji_Presentation): a colour font
+// that has them is preferred to an earlier plain font of the sorted list that has them too (as
+// desktop programs do), others take the first font that has them.
+bool PrefersColour(uint32 cp)
+{
+    static constexpr uint32 kRanges[][2] = {
+        {0x231A, 0x231B}, {0x23E9, 0x23EC}, {0x23F0, 0x23F0}, {0x23F3, 0x23F3}, {0x25FD, 0x25FE},
+        {0x2614, 0x2615}, {0x2648, 0x2653}, {0x267F, 0x267F}, {0x2693, 0x2693}, {0x26A1, 0x26A1},
+        {0x26AA, 0x26AB}, {0x26BD, 0x26BE}, {0x26C4, 0x26C5}, {0x26CE, 0x26CE}, {0x26D4, 0x26D4},
+        {0x26EA, 0x26EA}, {0x26F2, 0x26F3}, {0x26F5, 0x26F5}, {0x26FA, 0x26FA}, {0x26FD, 0x26FD},
+        {0x2705, 0x2705}, {0x270A, 0x270B}, {0x2728, 0x2728}, {0x274C, 0x274C}, {0x274E, 0x274E},
+        {0x2753, 0x2755}, {0x2757, 0x2757}, {0x2795, 0x2797}, {0x27B0, 0x27B0}, {0x27BF, 0x27BF},
+        {0x2B1B, 0x2B1C}, {0x2B50, 0x2B50}, {0x2B55, 0x2B55}, {0x1F004, 0x1F004},
+        {0x1F0CF, 0x1F0CF}, {0x1F18E, 0x1F18E}, {0x1F191, 0x1F19A}, {0x1F1E6, 0x1F1FF},
+        {0x1F201, 0x1F201}, {0x1F21A, 0x1F21A}, {0x1F22F, 0x1F22F}, {0x1F232, 0x1F236},
+        {0x1F238, 0x1F23A}, {0x1F250, 0x1F251}, {0x1F300, 0x1F320}, {0x1F32D, 0x1F335},
+        {0x1F337, 0x1F37C}, {0x1F37E, 0x1F393}, {0x1F3A0, 0x1F3CA}, {0x1F3CF, 0x1F3D3},
+        {0x1F3E0, 0x1F3F0}, {0x1F3F4, 0x1F3F4}, {0x1F3F8, 0x1F43E}, {0x1F440, 0x1F440},
+        {0x1F442, 0x1F4FC}, {0x1F4FF, 0x1F53D}, {0x1F54B, 0x1F54E}, {0x1F550, 0x1F567},
+        {0x1F57A, 0x1F57A}, {0x1F595, 0x1F596}, {0x1F5A4, 0x1F5A4}, {0x1F5FB, 0x1F64F},
+        {0x1F680, 0x1F6C5}, {0x1F6CC, 0x1F6CC}, {0x1F6D0, 0x1F6D2}, {0x1F6D5, 0x1F6D7},
+        {0x1F6DC, 0x1F6DF}, {0x1F6EB, 0x1F6EC}, {0x1F6F4, 0x1F6FC}, {0x1F7E0, 0x1F7EB},
+        {0x1F7F0, 0x1F7F0}, {0x1F90C, 0x1F93A}, {0x1F93C, 0x1F945}, {0x1F947, 0x1F9FF},
+        {0x1FA70, 0x1FAFF},
+    };
+    for (const auto &r : kRanges)
+        if (r[0] <= cp && cp <= r[1])
+            return true;
+    return false;
+}
+
 // A fallback face at size that has a glyph for cp, preferring monospaced fonts for a monospaced
-// face; null when no installed font has one.
-const FallbackFace *FallbackFor(uint32 cp, float size, bool fixed)
+// face; null when no installed font has one. With cell given (a monospaced face's), a glyph
+// wider than the cells it will take (one, or two for a wide one) comes from a smaller size of
+// its font, so that it stays inside them: colour emoji are about 1.25 em wide. With colourOnly,
+// only a colour font will do.
+const FallbackFace *FallbackFor(uint32 cp, float size, bool fixed, float cell, bool colourOnly)
 {
     Fallbacks &fb = TheFallbacks();
     std::lock_guard<std::mutex> guard(fb.lock);
@@ -155,32 +223,42 @@ const FallbackFace *FallbackFor(uint32 cp, float size, bool fixed)
         if (set == nullptr)
             return nullptr;
     }
-    for (int i = 0; i < set->nfont; i++) {
-        FcCharSet *chars = nullptr;
-        FcChar8 *file = nullptr;
-        int index = 0;
-        if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
-            !FcCharSetHasChar(chars, cp) ||
-            FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
-            continue;
-        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
-        auto key = std::make_tuple(std::string((const char *)file), index, size);
-        auto it = fb.faces.find(key);
-        if (it != fb.faces.end())
-            return it->second;
-        FcPattern *p = FcPatternCreate();
-        FcPatternAddString(p, FC_FILE, file);
-        FcPatternAddInteger(p, FC_INDEX, index);
-        Face face;
-        face.face = cairo_ft_font_face_create_for_pattern(p);
-        FcPatternDestroy(p);
-        cairo_matrix_t m;
-        cairo_matrix_init_scale(&m, size, size);
-        FallbackFace *made = new FallbackFace();
-        made->scaled = NewScaled(&face, m, true);
-        cairo_font_face_destroy(face.face);  // the scaled font keeps its own reference
-        fb.faces[key] = made;
-        return made;
+    const bool colourFirst = PrefersColour(cp);
+    for (int pass = colourFirst || colourOnly ? 0 : 1; pass < (colourOnly ? 1 : 2); pass++) {
+        for (int i = 0; i < set->nfont; i++) {
+            FcCharSet *chars = nullptr;
+            FcChar8 *file = nullptr;
+            int index = 0;
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) != FcResultMatch ||
+                !FcCharSetHasChar(chars, cp) ||
+                FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+                continue;
+            FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+            FcBool color = FcFalse, outline = FcTrue;
+            FcPatternGetBool(set->fonts[i], FC_COLOR, 0, &color);
+            FcPatternGetBool(set->fonts[i], FC_OUTLINE, 0, &outline);
+            if (pass == 0 && !color)
+                continue;
+            const bool bitmaps = color || !outline;
+            const FallbackFace *face = FallbackAt(fb, file, index, bitmaps, size);
+            if (cell <= 0)
+                return face;
+            const uint32 glyph = GlyphIndex(face->scaled, cp);
+            const double advance = glyph != 0 ? AdvanceOf(face->scaled, glyph) : 0;
+            const double cells = advance > 1.5 * cell ? 2 * cell : cell;
+            if (advance <= cells)
+                return face;
+            // Quarter pixels, so that the glyphs of one font share a handful of sizes; a step
+            // smaller while the hinted advance still rounds past the cells.
+            float fitted = std::floor(size * cells / advance * 4) / 4;
+            for (int tries = 0; fitted > 0 && tries < 4; tries++, fitted -= 0.25f) {
+                const FallbackFace *smaller = FallbackAt(fb, file, index, bitmaps, fitted);
+                const uint32 g = GlyphIndex(smaller->scaled, cp);
+                if (g != 0 && AdvanceOf(smaller->scaled, g) <= cells)
+                    return smaller;
+            }
+            return face;
+        }
     }
     return nullptr;
 }
@@ -217,9 +295,11 @@ const SizedFace::Page &SizedFace::BuildPage(uint32 page) const
         }
         uint32 cp = (page << 8) | i;
         cairo_scaled_font_t *measure = scaled;
-        if (p->glyph[i] == 0 && page != 0 && cp >= 0xA0) {
-            // A character this face lacks: drawn from a font that has it.
-            if (const FallbackFace *stand = FallbackFor(cp, size, fixed)) {
+        // A character this face lacks is drawn from a font that has it; so is an emoji this
+        // face draws only in outline, when a colour font has it.
+        const bool lacks = p->glyph[i] == 0;
+        if ((lacks || PrefersColour(cp)) && page != 0 && cp >= 0xA0) {
+            if (const FallbackFace *stand = FallbackFor(cp, size, fixed, fixed ? cell : 0, !lacks)) {
                 uint32 glyph = GlyphIndex(stand->scaled, cp);
                 if (glyph != 0) {
                     p->glyph[i] = glyph;
@@ -232,8 +312,10 @@ const SizedFace::Page &SizedFace::BuildPage(uint32 page) const
         cairo_text_extents_t e;
         cairo_scaled_font_glyph_extents(measure, &g, 1, &e);
         p->advance[i] = (float)e.x_advance;
-        if (p->from[i] != nullptr && fixed && cell > 0) {
-            // Monospaced columns stay whole: a stand-in takes one cell, or two for a wide one.
+        if (p->from[i] != nullptr && fixed && cell > 0 && p->advance[i] > 0) {
+            // Monospaced columns stay whole: a stand-in takes one cell, or two for a wide one
+            // (the fitted face above keeps its glyph inside them). A mark that joins the
+            // character before it (no advance of its own) takes none.
             p->advance[i] = p->advance[i] > 1.5f * cell ? 2 * cell : cell;
         }
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -95,6 +97,101 @@ TEST(FontFallback, ProportionalFontsTakeTheStandInsOwnWidth)
     canvas.view->SetFont(&plain);
     canvas.view->DrawString(kHan, BPoint(4, 24));
     EXPECT_GE(InkColumns(canvas).first, 0) << "nothing was drawn";
+}
+
+}  // namespace
+
+namespace {
+
+const char kSmile[] = "\xF0\x9F\x98\x80";  // U+1F600, a colour emoji
+
+// Pixels of the canvas in columns [left, right) that are not the background, and those among
+// them that have a colour of their own (not a grey of the pen's anti-aliasing).
+struct Ink {
+    int any = 0;
+    int coloured = 0;
+    int first = -1, last = -1;  // columns
+};
+
+Ink InkIn(const Canvas &c, int left, int right)
+{
+    Ink ink;
+    const int height = c.bitmap.Bounds().IntegerHeight() + 1;
+    const int width = c.bitmap.Bounds().IntegerWidth() + 1;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            rgb_color p = c.bitmap.PixelAt(x, y);
+            if (p.red == Canvas::kBack.red && p.green == Canvas::kBack.green && p.blue == Canvas::kBack.blue)
+                continue;
+            if (x < left || x >= right) {
+                ink.first = ink.first < 0 || x < ink.first ? x : ink.first;
+                ink.last = x > ink.last ? x : ink.last;
+                continue;
+            }
+            ink.any++;
+            ink.first = ink.first < 0 || x < ink.first ? x : ink.first;
+            ink.last = x > ink.last ? x : ink.last;
+            const int spread = std::max({p.red, p.green, p.blue}) - std::min({p.red, p.green, p.blue});
+            if (spread > 40)
+                ink.coloured++;
+        }
+    return ink;
+}
+
+// Emoji and Han characters beside ASCII in the monospaced face the editing view uses, and in
+// the proportional one of the status bar and the menus: each is drawn (the emoji in colour),
+// inside the cells its width gives it, and the widths that carets and clicks are measured with
+// put each character's edges where the next one starts.
+TEST(FontFallback, EmojiAndHanAreDrawnInsideTheirCells)
+{
+    if (!Installed("1f600"))
+        GTEST_SKIP() << "no installed font has U+1F600 (fonts-noto-color-emoji is not installed)";
+    if (!Installed("4e2d"))
+        GTEST_SKIP() << "no installed font has U+4E2D (fonts-droid-fallback is not installed)";
+    struct Case {
+        const char *family;
+        float size;
+        const char *text;
+        bool colour;
+    } cases[] = {
+        {"DejaVu Sans Mono", 12, kSmile, true},
+        {"DejaVu Sans Mono", 20, kSmile, true},
+        {"DejaVu Sans Mono", 12, kHan, false},
+        {"DejaVu Sans", 12, kSmile, true},
+        {"DejaVu Sans", 12, kHan, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.family) + " " + std::to_string((int)c.size) + " " + c.text);
+        BFont font;
+        ASSERT_EQ(font.SetFamilyAndStyle(c.family, nullptr), B_OK);
+        font.SetSize(c.size);
+        const float cell = font.StringWidth("a");
+        const float wide = font.StringWidth(c.text);
+        const bool fixed = std::string(c.family).find("Mono") != std::string::npos;
+        if (fixed) {
+            EXPECT_EQ(wide, 2 * cell) << "a wide character takes two cells";
+        } else {
+            EXPECT_GT(wide, 0.8f * c.size);
+            EXPECT_LT(wide, 1.5f * c.size);
+        }
+        // Edges: "a" + the character + "b" puts b right after the character's cells.
+        const std::string line = std::string("a") + c.text + "b";
+        EXPECT_EQ(font.StringWidth(line.c_str()), cell + wide + font.StringWidth("b"));
+
+        const int x = 6;
+        Canvas canvas(96, (int)(2.5f * c.size));
+        canvas.view->SetFont(&font);
+        canvas.view->DrawString(c.text, BPoint(x, std::ceil(1.6f * c.size)));
+        Ink ink = InkIn(canvas, x, x + (int)wide);
+        EXPECT_EQ(canvas.view->PenLocation().x, x + wide);
+        ASSERT_GT(ink.any, (int)(c.size * c.size / 8)) << "too little drawn\n" << canvas.Picture();
+        EXPECT_GE(ink.first, x) << canvas.Picture();
+        EXPECT_LT(ink.last, x + (int)wide) << "drawn past its cells\n" << canvas.Picture();
+        if (c.colour)
+            EXPECT_GT(ink.coloured, ink.any / 4) << "the emoji is not in colour";
+        else
+            EXPECT_EQ(ink.coloured, 0) << "a Han character is drawn in the pen's colour";
+    }
 }
 
 }  // namespace
