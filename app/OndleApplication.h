@@ -121,6 +121,9 @@ public:
     void MySave(OAction action);
     void NewFontReq(BMessage *message);
     void Transmit(BMessage *request);
+    // The test query (app/TestQuery.h, OndleApplicationQuery.cpp): answers with each window's
+    // title and status bar when the program was started with the query on; else nothing.
+    void AnswerQuery(BMessage *message);
 
     // ---- fields ---------------------------------------------------------------------------
     BRect winframe;

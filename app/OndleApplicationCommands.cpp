@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/OndleApplication.h"
+#include "app/TestQuery.h"
 #include "document/DoMsg.h"
 #include "document/UBuffer.h"
 #include "kit/app/Beep.h"
@@ -118,6 +119,9 @@ void OndleApplication::MessageReceived(BMessage *message)
     case B_SIMPLE_DATA:
         if (message->CountNames(B_REF_TYPE) > 0)
             RefsReceived2(message, win);
+        break;
+    case MSG_TEST_QUERY:
+        AnswerQuery(message);
         break;
     case MSG_RELAY_KEY: {
         int32 count = CountWins();

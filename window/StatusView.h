@@ -63,6 +63,8 @@ public:
     void SetSearch(const char *text);
     void SetReplace(const char *text);
     void ShowMsg(const char *text);
+    // The message field's text, as the user reads it.
+    const char *MessageText() const { return message->Text(); }
     // Moves the keyboard focus: from null to the window's editing view (EDIT_VIEW_NAME); otherwise one step along
     // the ring column, line, search, replace (+1 when direction > 0, else -1), selecting all of
     // the reached field's text. A field outside the ring counts as the column field.

@@ -3,7 +3,8 @@
 // on an X server of the scenario's own. Keys, typing and clicks go through the X server
 // (xdotool); what must hold afterwards is read from outside the program: file bytes and their
 // MIME type attribute, window titles, the clipboard as another X client sees it, the process
-// table, pixels of the screen.
+// table, pixels of the screen, and each window's title and status bar as the program's test
+// query answers them (app/TestQuery.h; every scenario starts the program with the query on).
 //
 // A script is one step a line; "#" starts a comment line; the first line is "proves: ..." and
 // says in one line what the scenario shows. Every expectation waits (20 s at most) for what it
@@ -28,7 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "app/TestQuery.h"
+#include "kit/app/Message.h"
+#include "kit/app/Messenger.h"
 #include "kit/server/ServerTesting.h"
+#include "messages/Messages.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XProgram.h"
 
@@ -251,6 +256,13 @@ protected:
         if (const char *old = getenv("XDG_RUNTIME_DIR"))
             oldRuntime = old;
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        // The recovery journal in the scenario's folder too, so that a killed editor's journal
+        // is offered to this scenario's next start and to no one else.
+        if (const char *old = getenv("XDG_STATE_HOME"))
+            oldState = old;
+        setenv("XDG_STATE_HOME", (work.Path() + "/.state").c_str(), 1);
+        answers = work.Path() + "/.query";
+        setenv(kTestQueryEnv, answers.c_str(), 1);
     }
 
     void TearDown() override
@@ -273,6 +285,11 @@ protected:
             unsetenv("XDG_RUNTIME_DIR");
         else
             setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+        if (oldState.empty())
+            unsetenv("XDG_STATE_HOME");
+        else
+            setenv("XDG_STATE_HOME", oldState.c_str(), 1);
+        unsetenv(kTestQueryEnv);
     }
 
     std::string At(const std::string &name) const { return work.Path() + "/" + name; }
@@ -293,11 +310,20 @@ protected:
         };
         if (step == "proves:") {
             return true;
-        } else if (step == "start" || step == "start-limited") {
-            // start ARGS... / start-limited BYTES ARGS...: ondle in the scenario's folder.
+        } else if (step == "start" || step == "start-limited" || step == "start-stdin") {
+            // start ARGS... / start-limited BYTES ARGS... / start-stdin NAME ARGS...: ondle in
+            // the scenario's folder (a later start replaces the program, killing it if it still
+            // runs); start-limited may write files of BYTES at most, start-stdin reads file NAME
+            // as its standard input.
             Launch launch;
-            launch.argv.push_back(ONDLE_BINARY);
             size_t first = 1;
+            if (step == "start-stdin") {
+                if (!need(1))
+                    return false;
+                launch.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"" + At(w[1]) + "\""};
+                first = 2;
+            }
+            launch.argv.push_back(ONDLE_BINARY);
             if (step == "start-limited") {
                 if (!need(1))
                     return false;
@@ -416,11 +442,14 @@ protected:
                 return false;
             fs::remove(At(w[1]));
         } else if (step == "sh") {
-            // sh COMMAND...: a shell command line in the scenario's folder, which must succeed.
+            // sh COMMAND...: a shell command line in the scenario's folder, which must succeed
+            // ($PID: the program's process, $ONDLE: its binary).
             int status = 0;
             std::string command = Rest(line);
             for (size_t at; (at = command.find("$PID")) != std::string::npos;)
                 command.replace(at, 4, std::to_string(Pid()));
+            for (size_t at; (at = command.find("$ONDLE")) != std::string::npos;)
+                command.replace(at, 6, ONDLE_BINARY);
             std::string out = Shell(command, &status, work.Path());
             EXPECT_EQ(status, 0) << line << ": " << out;
         } else if (step == "wait-file") {
@@ -498,6 +527,35 @@ protected:
             if (!need(1))
                 return false;
             relay->Write(Unquote(w[1]));
+        } else if (step == "status-until" || step == "line-until") {
+            // status-until TITLE "TEXT": the status bar of a window whose title has TITLE in it
+            // comes to show a message with TEXT in it; line-until TITLE N: its line field comes
+            // to show N (read through the program's test query).
+            if (!need(2))
+                return false;
+            std::string title = Unquote(w[1]), want = Unquote(w[2]);
+            bool line = step == "line-until";
+            std::vector<QueriedWindow> seen;
+            bool held = Eventually([&] {
+                seen = Query();
+                for (const QueriedWindow &q : seen)
+                    if (q.title.find(title) != std::string::npos &&
+                        (line ? q.line == want : q.status.find(want) != std::string::npos))
+                        return true;
+                return false;
+            }, kWait);
+            std::string shown;
+            for (const QueriedWindow &q : seen)
+                shown += " '" + q.title + "': \"" + Printable(q.status) + "\" line " + q.line + ";";
+            EXPECT_TRUE(held) << "no window titled with '" << title << "' shows " << (line ? "line " : "")
+                              << "\"" << Printable(want) << "\"; the query answers" << shown;
+        } else if (step == "wheel") {
+            // wheel MODIFIER X Y BUTTON: a wheel turn (button 4 up, 5 down) at x, y of the
+            // window with the modifier key (ctrl, shift, ...) held.
+            if (!need(4))
+                return false;
+            xprogram::Run({"xdotool", "mousemove", "--sync", "--window", window, w[2], w[3], "keydown", w[1], "click", w[4],
+                 "keyup", w[1]});
         } else if (step == "region-snap") {
             // region-snap X Y W H: remembers the window's pixels in that rectangle.
             if (!need(4))
@@ -521,6 +579,52 @@ protected:
             return false;
         }
         return !HasFatalFailure();
+    }
+
+    // Each window's title and status bar, as the program's test query answers them now; empty
+    // when it does not answer within a few seconds.
+    std::vector<QueriedWindow> Query()
+    {
+        std::vector<QueriedWindow> windows;
+        status_t status = B_ERROR;
+        BMessenger editor(ONDLE_APP_SIGNATURE, Pid(), &status);
+        if (status != B_OK)
+            return windows;
+        BMessage query(MSG_TEST_QUERY);
+        const int64 serial = ++querySerial;
+        query.AddInt64(kFieldQuerySerial, serial);
+        if (editor.SendMessage(&query, nullptr, 2000000) != B_OK)
+            return windows;
+        const std::string head = "query " + std::to_string(serial) + "\n";
+        std::string text;
+        if (!Eventually([&] { return (text = ReadText(answers)).rfind(head, 0) == 0; },
+                        std::chrono::seconds(5 * kSlower)))
+            return windows;
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line)) {
+            size_t space = line.find(' ');
+            std::string key = line.substr(0, space);
+            std::string value;
+            for (size_t i = space == std::string::npos ? line.size() : space + 1; i < line.size(); i++) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    value += line[i + 1] == 'n' ? '\n' : line[i + 1];
+                    i++;
+                } else
+                    value += line[i];
+            }
+            if (key == "window")
+                windows.push_back({value, "", "", ""});
+            else if (windows.empty())
+                continue;
+            else if (key == "status")
+                windows.back().status = value;
+            else if (key == "line")
+                windows.back().line = value;
+            else if (key == "column")
+                windows.back().column = value;
+        }
+        return windows;
     }
 
     std::string Shown()
@@ -577,6 +681,9 @@ protected:
     std::string log;
     std::string runtime;
     std::string oldRuntime;
+    std::string oldState;
+    std::string answers;
+    int64 querySerial = 0;
     std::string window;
     std::vector<int> region = {0, 0, 1, 1};
     std::string snapshot;

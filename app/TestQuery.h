@@ -1,0 +1,36 @@
+#pragma once
+// The test query: a way for a test driving the whole program from outside (keys through the X
+// server) to read what the user reads in each window, its title and its status bar.
+//
+// It is off unless the program was started with ONDLE_TEST_QUERY in its environment, naming the
+// file that receives the answers. Then a message MSG_TEST_QUERY sent to the editor's signature
+// (a socket only its user can reach) makes the application write, to a fresh file moved over
+// that one, the query's serial number and each window's title, status bar message and cursor
+// position. The message names nothing: whoever started the program chose where answers go.
+//
+// Answer format, one "key value" line each, "\" and line breaks of values written as \\ and \n:
+//   query SERIAL
+//   window TITLE        (then, for that window:)
+//   status MESSAGE
+//   line LINE           (the status bar's line field, 1-based)
+//   column COLUMN
+
+#include <string>
+#include <vector>
+
+#include "kit/support/SupportDefs.h"
+
+inline constexpr const char *kTestQueryEnv = "ONDLE_TEST_QUERY";
+inline constexpr uint32 MSG_TEST_QUERY = 0x6F6E5451;  // 'onTQ': "serial" (int64)
+inline constexpr const char *kFieldQuerySerial = "serial";
+
+// One window as the answer reports it.
+struct QueriedWindow {
+    std::string title;
+    std::string status;
+    std::string line;
+    std::string column;
+};
+
+// The answer's text for a serial and the windows, in the format above.
+std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &windows);
