@@ -41,6 +41,9 @@ class BFile;
 class BFilePanel;
 class BMessage;
 struct ShellRun;
+class ShellIntake;
+struct IntakeItem;
+class LeafBlock;
 
 // The action of a command handler: a command code of the message catalogue.
 typedef uint32 OAction;
@@ -255,6 +258,9 @@ public:
     int32 MyExec(BLooper *win, int32 place, const char *command);
     // Body of the "Reader" thread; its argument is the run (ShellRun).
     static status_t ReaderFunc(void *arg);
+    // Body of the run's inserter thread (UBufferIntake.cpp); its argument is the run's
+    // ShellIntake. Ends once the reader has ended the output and everything read is in.
+    static void IntakeFunc(ShellIntake *intake);
     // Browse, Launch or TermHire for the document's folder or file.
     int32 Browse(BLooper *win, OAction what);
     // Ends a running command (every process of the run is ended) and waits for its reader; Quit
@@ -311,6 +317,12 @@ private:
     // into the tree through its bulk load instead of 64-byte chunks. Same undo record, places,
     // version stamp and modified state as AddChar.
     int32 AddBulk(int32 i, const char *text, int32 n);
+    // As AddBulk for take bytes held by count built blocks in order (take at most their sum):
+    // whole blocks are grafted in, the part of a block that fits is loaded, the rest is left.
+    // One undo record for it all. The blocks that were grafted are left empty.
+    int32 AddBlocks(int32 i, LeafBlock *const *blocks, int32 count, int32 take);
+    // The inserter's work on one batch of items taken from the intake (UBufferIntake.cpp).
+    void InsertOutput(ShellIntake *intake, const IntakeItem *items, int32 count, int64 &sinceCheck);
 
     ShellRun *shellrun = nullptr;  // the current or last command run; see ShellRun.h
     bool ending = false;           // Quit has begun: no command may start any more

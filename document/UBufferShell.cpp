@@ -1,7 +1,8 @@
 // Shell mode: Enter on a "$" line, running the command under /bin/sh in its own process group,
 // the reader thread that streams the output into the document, signals, and ending a run when
 // the document goes away. A run is every process the command starts, however it detaches
-// (RunProcesses.h); its output is taken only while the document may grow and memory lasts.
+// (RunProcesses.h); its output is taken only while the document may grow and memory lasts, and
+// goes in through the run's inserter thread (ShellIntake.h).
 
 #include "document/UBuffer.h"
 
@@ -20,12 +21,15 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "messages/Messages.h"
 #include "document/ShellEnv.h"
 #include "document/MemoryBudget.h"
 #include "document/RunProcesses.h"
+#include "document/ShellIntake.h"
 #include "document/ShellRun.h"
 #include "kit/app/Beep.h"
 #include "kit/app/Message.h"
@@ -38,12 +42,10 @@ namespace {
 const int32 kCommandBytes = 32768;   // cmdline
 const int32 kCommandLimit = 32760;   // bytes of a command kept
 const int32 kLineLimit = 200;        // bytes of a '$' line read
-const size_t kChunk = 32768;         // bytes of output per insertion
+const int32 kChunk = 32768;          // bytes of output read at a time
 const int kPipeSize = 1 << 20;       // asked for; the system may grant less
 const int32 kBulkMinimum = 256;      // below this, plain AddChar is as fast
 const int kGraceMs = 2000;           // a terminated run's time to end before it is killed
-// Memory is looked at again after this much output: well below what the reserve can absorb.
-const int64 kMemoryCheckBytes = int64(4) << 20;
 // The report is dropped rather than wait longer for room in a window's full queue.
 const bigtime_t kReportTimeout = 5000000;
 
@@ -332,32 +334,30 @@ int32 Buff::MyExec(BLooper *win, int32 /* place: always the shell output point *
     return 0;
 }
 
-namespace {
-
-// Why output is no longer taken.
-enum Intake : int32 {
-    kTaking,
-    kFull,       // the text reached the document's size limit
-    kNoMemory,   // memory would run short
-};
-
-const char *IntakeText(int32 intake)
-{
-    return intake == kFull ? "Output discarded: the document is full"
-                           : "Output discarded: memory is running low";
-}
-
-}  // namespace
-
 status_t Buff::ReaderFunc(void *arg)
 {
     ShellRun *run = static_cast<ShellRun *>(arg);
     Buff *doc = run->doc;
     const int pidFd = OpenPidFd(run->child);
-    char *chunk = static_cast<char *>(malloc(kChunk));
-    int32 intake = chunk != nullptr ? kTaking : kNoMemory;
-    char spare[4096];  // drains the pipe once the chunk is given up (or could not be had)
-    int64 sinceCheck = kMemoryCheckBytes;  // memory is looked at before the first chunk
+    // The output is read straight into leaf memory and handed to the inserter, which puts it into
+    // the document while the next reads go on. Without an inserter thread the reader inserts
+    // each block itself.
+    ShellIntake intake(run);
+    std::thread inserter;
+    try {
+        inserter = std::thread([&intake] {
+            pthread_setname_np(pthread_self(), "Inserter");
+            Buff::IntakeFunc(&intake);
+        });
+    } catch (const std::system_error &) {
+    }
+    int64 sinceCheck = 0;  // the inserter's count, when the reader inserts itself
+    auto insertReady = [&] {
+        IntakeItem items[ShellIntake::kBatch];
+        while (const int32 count = intake.Take(items, false))
+            doc->InsertOutput(&intake, items, count, sinceCheck);
+    };
+    char spare[4096];  // drains the pipe once output is no longer taken
 
     // Ending the run: everything but the shell goes (after a grace), then the shell. The pipe
     // closes once the last of them is gone.
@@ -395,63 +395,42 @@ status_t Buff::ReaderFunc(void *arg)
             if (fds[0].revents == 0)
                 continue;
         }
-        char *into = chunk != nullptr ? chunk : spare;
-        const ssize_t n = read(run->readFd, into, chunk != nullptr ? kChunk : sizeof spare);
+        // A block to read into while output is taken; when none can be had, the inserter is told
+        // that memory ran short and this read is discarded.
+        LeafBlock *block = nullptr;
+        char *into = spare;
+        int32 room = int32(sizeof spare);
+        if (intake.state.load() == kIntakeTaking) {
+            block = intake.Empty();
+            try {
+                into = block->Reserve(kChunk, &room);
+            } catch (const std::bad_alloc &) {
+                intake.Unused(block);
+                block = nullptr;
+                into = spare;
+                room = int32(sizeof spare);
+                intake.Filled(nullptr, 0);
+            }
+        }
+        const ssize_t n = read(run->readFd, into, size_t(room < kChunk ? room : kChunk));
+        if (n <= 0 && block != nullptr)
+            intake.Unused(block);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;  // end of output (or an error, which ends it the same way)
-        if (intake != kTaking)
-            continue;  // read on and discard, so the command can run to its end
-        sinceCheck += n;
-        if (sinceCheck >= kMemoryCheckBytes) {
-            sinceCheck = 0;
-            if (MemoryLeft() < doc->memoryreserve)
-                intake = kNoMemory;
-        }
-        // Fresh memory is faulted in here, not under the lock where a typed key would wait. An
-        // allocation that fails must not end the program: the output stops instead.
-        try {
-            ntree::PrepareLoad();
-        } catch (const std::bad_alloc &) {
-            intake = kNoMemory;
-        }
-        // A document that is going refuses its lock: it is left alone from then on.
-        const bool locked = doc->Lock();
-        if (locked && !run->stopping.load()) {
-            int32 take = intake == kTaking ? int32(n) : 0;
-            const int64 room = int64(doc->shelllimit) - doc->Size();
-            if (room < take) {
-                take = room > 0 ? int32(room) : 0;
-                intake = kFull;
-            }
-            try {
-                doc->Capture();
-                doc->PushMarker(10);
-                if (take > 0)
-                    doc->AddBulk(kShellPoint, chunk, take);
-                if (intake != kTaking) {
-                    const std::string note = std::string("\n  ") + IntakeText(intake) + "\n";
-                    doc->AddChar(kShellPoint, note.data(), int32(note.size()), 0);
-                }
-                doc->TX(PORT_RELAYOUT, 0, -1);
-            } catch (const std::bad_alloc &) {
-                intake = kNoMemory;
-            }
-        }
-        if (locked)
-            doc->Unlock();
-        if (intake != kTaking && !run->stopping.load()) {
-            // Posted once, without the lock and without waiting for room.
-            BMessage message(MSG_STATUS_TEXT);
-            message.AddString(FIELD_TEXT, IntakeText(intake));
-            run->window.SendMessageLater(&message);
-            free(chunk);
-            chunk = nullptr;
-        }
+        if (block != nullptr)
+            intake.Filled(block, int32(n));
+        if (!inserter.joinable())
+            insertReady();
     }
+    // Everything read goes in before the report.
+    intake.End();
+    if (inserter.joinable())
+        inserter.join();
+    else
+        insertReady();
     close(run->readFd);
-    free(chunk);
 
     // Wait for the shell to end without collecting it yet: until the document has cleared pid
     // under its lock, the group id must stay taken, so a signal cannot reach a stranger.

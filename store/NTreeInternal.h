@@ -35,28 +35,26 @@ inline nplace *PlaceAt(const CList *places, int32 i)
 }
 
 // Number of line-break bytes (LF, CR) among the n bytes at p. Loading counts every leaf's breaks,
-// so this reads eight bytes at a time: a byte lane of (t & 0x7f) + 0x7f | t | 0x7f has its top
-// bit clear exactly when the lane of t is zero (no carry crosses lanes), and t is the word XOR a
-// break byte in every lane. Lanes are summed after at most 31 words, while no lane can pass 255
-// in the sum.
+// so this compares sixteen bytes at a time: each lane of a comparison is -1 where the byte is a
+// break, and subtracting it counts up that lane. After at most 31 steps (no lane passes 31) the
+// lanes are summed eight at a time by one multiplication, which cannot carry out of the top lane
+// while the eight lanes sum to at most 255.
 inline int32 CountBreaks(const char *p, int32 n)
 {
+    typedef signed char Lanes __attribute__((vector_size(16)));
     constexpr uint64 kOnes = 0x0101010101010101ull;
-    constexpr uint64 kLow7 = 0x7f7f7f7f7f7f7f7full;
     int32 found = 0;
     int32 i = 0;
-    while (n - i >= 8) {
-        uint64 lanes = 0;
-        for (int32 words = 0; words < 31 && n - i >= 8; words++, i += 8) {
-            uint64 x;
+    while (n - i >= 16) {
+        Lanes sum = {};
+        for (int32 steps = 0; steps < 31 && n - i >= 16; steps++, i += 16) {
+            Lanes x;
             std::memcpy(&x, p + i, sizeof x);
-            uint64 lf = x ^ (kOnes * '\n');
-            uint64 cr = x ^ (kOnes * '\r');
-            uint64 zeroLF = ~(((lf & kLow7) + kLow7) | lf | kLow7);
-            uint64 zeroCR = ~(((cr & kLow7) + kLow7) | cr | kLow7);
-            lanes += (zeroLF | zeroCR) >> 7;
+            sum -= (x == '\n') | (x == '\r');
         }
-        found += static_cast<int32>((lanes * kOnes) >> 56);
+        uint64 half[2];
+        std::memcpy(half, &sum, sizeof half);
+        found += static_cast<int32>((half[0] * kOnes) >> 56) + static_cast<int32>((half[1] * kOnes) >> 56);
     }
     for (; i < n; i++)
         found += (p[i] == '\n') + (p[i] == '\r');

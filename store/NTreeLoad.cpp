@@ -1,12 +1,15 @@
 // Bulk loading: a block of text goes into the tree as full leaves spliced in as one balanced
 // subtree, with the same bytes, line marks and places that inserting it in chunks would give.
+// A LeafBlock's subtree is built ahead, away from the tree, and grafted in the same way.
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "store/NTree.h"
+#include "store/NTreeBlock.h"
 #include "store/NTreeInternal.h"
 #include "store/NTreePool.h"
 
@@ -21,18 +24,20 @@ bool Unbalanced(const ntree *node)
     return (w1 > 1 && w1 > 2 * w0) || (w0 > 1 && w0 > 2 * w1);
 }
 
-// A perfectly balanced subtree over leaves[lo .. hi-1] (hi - lo >= 1), with counts resized.
-nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad)
+// A perfectly balanced subtree over leaves[lo .. hi-1] (hi - lo >= 1), with counts resized. Its
+// inner nodes are taken from spare in turn (*used counts them; hi - lo - 1 are needed), or made
+// when spare is null.
+nnode *BuildOver(nnode **leaves, int32 lo, int32 hi, nnode *dad, ntree **spare = nullptr, int32 *used = nullptr)
 {
     if (hi - lo == 1) {
         leaves[lo]->dad = dad;
         return leaves[lo];
     }
-    ntree *node = new ntree();
+    ntree *node = spare ? spare[(*used)++] : new ntree();
     node->dad = dad;
     int32 mid = lo + (hi - lo) / 2;
-    node->child[0] = BuildOver(leaves, lo, mid, node);
-    node->child[1] = BuildOver(leaves, mid, hi, node);
+    node->child[0] = BuildOver(leaves, lo, mid, node, spare, used);
+    node->child[1] = BuildOver(leaves, mid, hi, node, spare, used);
     node->len = 0;
     node->lines = 0;
     node->leaves = 0;
@@ -115,6 +120,65 @@ nnode **SlotOf(nnode *node)
     return up->child[0] == node ? &up->child[0] : &up->child[1];
 }
 
+// The leaf of the tree under root that holds the byte at at (0 <= at < len), the slot it sits in
+// and at's offset in it; null when the tree has a hole there.
+ndata *LeafAt(ntree *root, int32 at, nnode ***slot, int32 *off)
+{
+    nnode *node = root;
+    *off = at;
+    while (node->type != 0) {
+        ntree *inner = AsInner(node);
+        int32 first = inner->child[0] ? inner->child[0]->len : 0;
+        int32 which = (inner->child[0] && *off < first) ? 0 : 1;
+        if (which == 1)
+            *off -= first;
+        *slot = &inner->child[which];
+        node = **slot;
+        if (!node)
+            return nullptr;
+    }
+    return static_cast<ndata *>(node);
+}
+
+// After a subtree has replaced one leaf below parent, growing the text by n bytes, marks line
+// breaks and moreLeaves leaves: brings the counts above it up to date and restores the balance on
+// the path above the splice point, bottom-up. An unbalanced node is replaced by the join of its
+// two children, reusing the node itself; the counts of the nodes above do not change. The root
+// object stays on top: it takes over the children of the join, which needs one more inner node
+// (rootSpare, or made when that is null; deleted when not needed).
+void Settle(ntree *parent, int32 n, int32 marks, int32 moreLeaves, ntree *rootSpare)
+{
+    for (nnode *up = parent; up; up = up->dad) {
+        up->len += n;
+        up->lines += marks;
+        up->leaves += moreLeaves;
+        Reflat(AsInner(up));
+    }
+    for (nnode *up = parent; up;) {
+        ntree *node = AsInner(up);
+        nnode *above = node->dad;
+        if (node->child[0] && node->child[1] && Unbalanced(node)) {
+            nnode *first = node->child[0];
+            nnode *second = node->child[1];
+            if (above) {
+                nnode **home = SlotOf(node);
+                nnode *joined = Join(first, second, node);
+                *home = joined;
+                joined->dad = above;
+            } else {
+                ntree *spare = rootSpare ? rootSpare : new ntree();
+                rootSpare = nullptr;
+                ntree *joined = AsInner(Join(first, second, spare));
+                Make(node, joined->child[0], joined->child[1]);
+                joined->child[0] = joined->child[1] = nullptr;
+                delete joined;
+            }
+        }
+        up = above;
+    }
+    delete rootSpare;
+}
+
 }  // namespace
 
 void ntree::PrepareLoad()
@@ -129,21 +193,11 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
     NoteTreeEdit();
 
     // The leaf holding the byte at at, and the slot it sits in.
-    nnode *node = this;
     nnode **slot = nullptr;
-    int32 off = at;
-    while (node->type != 0) {
-        ntree *inner = AsInner(node);
-        int32 first = inner->child[0] ? inner->child[0]->len : 0;
-        int32 which = (inner->child[0] && off < first) ? 0 : 1;
-        if (which == 1)
-            off -= first;
-        slot = &inner->child[which];
-        node = *slot;
-        if (!node)
-            return 0;
-    }
-    ndata *old = static_cast<ndata *>(node);
+    int32 off = 0;
+    ndata *old = LeafAt(this, at, &slot, &off);
+    if (!old)
+        return 0;
     ntree *parent = AsInner(old->dad);
 
     // The new text is the old leaf's head, the bytes, then the old leaf's tail, cut into full
@@ -215,39 +269,143 @@ int32 ntree::Load(const char *bytes, int32 n, int32 at)
         marks += leaf->lines;
     }
 
-    // Splice the new subtree in place of the old leaf and bring the counts above it up to date.
+    // Splice the new subtree in place of the old leaf.
     *slot = BuildOver(leaves.data(), 0, count, parent);
     delete old;
-    for (nnode *up = parent; up; up = up->dad) {
-        up->len += n;
-        up->lines += marks;
-        up->leaves += count - 1;
-        Reflat(AsInner(up));
-    }
+    Settle(parent, n, marks, count - 1, nullptr);
+    return n;
+}
 
-    // Restore the balance on the path above the splice point, bottom-up: an unbalanced node is
-    // replaced by the join of its two children, reusing the node itself. The counts of the nodes
-    // above do not change. The root object stays on top: it takes over the children of the join.
-    for (nnode *up = parent; up;) {
-        ntree *node = AsInner(up);
-        nnode *above = node->dad;
-        if (node->child[0] && node->child[1] && Unbalanced(node)) {
-            nnode *first = node->child[0];
-            nnode *second = node->child[1];
-            if (above) {
-                nnode **home = SlotOf(node);
-                nnode *joined = Join(first, second, node);
-                *home = joined;
-                joined->dad = above;
-            } else {
-                ntree *spare = new ntree();
-                ntree *joined = AsInner(Join(first, second, spare));
-                Make(node, joined->child[0], joined->child[1]);
-                joined->child[0] = joined->child[1] = nullptr;
-                delete joined;
-            }
-        }
-        up = above;
+LeafBlock::~LeafBlock()
+{
+    Clear();
+}
+
+void LeafBlock::ReleaseUnits(int32 from)
+{
+    for (int32 i = from; i < fUnits; i++)
+        LeafArena::Release(fBytes + static_cast<size_t>(i) * LEAF_MAX);
+    fUnits = from;
+}
+
+void LeafBlock::Clear()
+{
+    if (fTree) {
+        FreeTree(&fTree);  // the leaves give their buffers back
+    } else {
+        ReleaseUnits(0);
     }
+    fBytes = nullptr;
+    fUnits = 0;
+    fSize = 0;
+}
+
+char *LeafBlock::Reserve(int32 want, int32 *room)
+{
+    Clear();
+    int32 units = want < 1 ? 1 : (want + LEAF_MAX - 1) / LEAF_MAX;
+    int32 got = 0;
+    fBytes = LeafArena::Shared().TakeRun(LEAF_MAX, units, &got);
+    fUnits = got;
+    *room = got * LEAF_MAX;
+    return fBytes;
+}
+
+void LeafBlock::Build(int32 n)
+{
+    if (fTree || n <= 0 || n > fUnits * LEAF_MAX) {
+        if (!fTree)
+            Clear();
+        return;
+    }
+    int32 count = (n + LEAF_MAX - 1) / LEAF_MAX;
+    // Every node is had before any is used, so that running out of memory leaves nothing behind;
+    // the slots are taken from the pools all at once.
+    try {
+        fLeaves.resize(static_cast<size_t>(count));
+        fInner.resize(static_cast<size_t>(count - 1));
+        LeafPool().TakeMany(reinterpret_cast<void **>(fLeaves.data()), count);
+    } catch (const std::bad_alloc &) {
+        Clear();
+        throw;
+    }
+    try {
+        InnerPool().TakeMany(reinterpret_cast<void **>(fInner.data()), count - 1);
+    } catch (const std::bad_alloc &) {
+        for (nnode *slot : fLeaves)
+            LeafPool().Give(slot);
+        Clear();
+        throw;
+    }
+    for (nnode *&slot : fLeaves)
+        slot = ::new (static_cast<void *>(slot)) ndata();
+    for (ntree *&slot : fInner)
+        slot = ::new (static_cast<void *>(slot)) ntree();
+    // Each leaf's buffer is its own unit of the memory read into; its breaks are counted while
+    // the bytes are fresh in the cache.
+    for (int32 i = 0; i < count; i++) {
+        ndata *leaf = static_cast<ndata *>(fLeaves[static_cast<size_t>(i)]);
+        leaf->data = fBytes + static_cast<size_t>(i) * LEAF_MAX;
+        leaf->max = LEAF_MAX;
+        leaf->own = 0;
+        leaf->len = i < count - 1 ? LEAF_MAX : n - (count - 1) * LEAF_MAX;
+        leaf->lines = CountBreaks(leaf->data, leaf->len);
+    }
+    ReleaseUnits(count);
+    int32 used = 0;
+    fTree = BuildOver(fLeaves.data(), 0, count, nullptr, fInner.data(), &used);
+    fSize = n;
+}
+
+int32 Graft(ntree *root, LeafBlock *block, int32 at)
+{
+    if (!root || root->dad || !block || !block->fTree || at < 0 || at >= root->len ||
+        block->fSize > INT32_MAX - root->len)
+        return 0;
+    nnode **slot = nullptr;
+    int32 off = 0;
+    ndata *old = LeafAt(root, at, &slot, &off);
+    if (!old)
+        return 0;
+    // The nodes a graft may need, had before anything changes: the joins' inner nodes, the root's
+    // spare and, when the leaf at at is cut, the leaf for its tail.
+    ntree *spare[3] = {};
+    ndata *tail = nullptr;
+    try {
+        for (ntree *&node : spare)
+            node = new ntree();
+        if (off > 0)
+            tail = new ndata();
+    } catch (const std::bad_alloc &) {
+        for (ntree *node : spare)
+            delete node;
+        throw;
+    }
+    NoteTreeEdit();
+    ntree *parent = AsInner(old->dad);
+    nnode *sub = block->fTree;
+    const int32 n = block->fSize;
+    const int32 marks = sub->lines;
+    nnode *joined;
+    if (off > 0) {
+        // The leaf keeps the bytes before at; the bytes from at on, with their places, go to the
+        // tail leaf behind the block. The lines above are brought up to date by Settle.
+        old->dad = nullptr;
+        old->SplitTo(tail, off);
+        joined = Join(Join(old, sub, spare[0]), tail, spare[1]);
+        spare[0] = spare[1] = nullptr;
+    } else {
+        // Places on the byte at at stay with it, behind the new bytes.
+        joined = Join(sub, old, spare[0]);
+        spare[0] = nullptr;
+    }
+    delete spare[1];
+    joined->dad = parent;
+    *slot = joined;
+    Settle(parent, n, marks, joined->leaves - 1, spare[2]);
+    block->fTree = nullptr;
+    block->fBytes = nullptr;
+    block->fUnits = 0;
+    block->fSize = 0;
     return n;
 }

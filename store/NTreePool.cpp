@@ -245,6 +245,49 @@ void *SlotPool::Take()
     return PopFree(entry.head, fSize);
 }
 
+void SlotPool::TakeMany(void **out, int32 n)
+{
+    ThreadCache::Entry &entry = tCache.entries[fIndex];
+    entry.pool = this;
+    int32 got = 0;
+    while (got < n && entry.head) {
+        entry.count--;
+        out[got++] = PopFree(entry.head, fSize);
+    }
+    if (got == n)
+        return;
+    bool failed = false;
+    {
+        std::lock_guard<std::mutex> hold(fLock);
+        while (got < n && fFree)
+            out[got++] = PopFree(fFree, fSize);
+        while (got < n) {
+            if (fLeft == 0) {
+                try {
+                    fBlock = TakeBlockMemory(fSize * kBlockSlots);
+                } catch (const std::bad_alloc &) {
+                    failed = true;
+                    break;
+                }
+                fLeft = kBlockSlots;
+            }
+            int32 carve = n - got < fLeft ? n - got : fLeft;
+            for (int32 i = 0; i < carve; i++) {
+                POOL_UNPOISON(fBlock, fSize);
+                out[got++] = fBlock;
+                fBlock += fSize;
+            }
+            fLeft -= carve;
+        }
+    }
+    if (failed) {
+        // What was had goes back, outside the pool's lock, which giving back may take.
+        while (got > 0)
+            Give(out[--got]);
+        throw std::bad_alloc();
+    }
+}
+
 void SlotPool::Give(void *slot)
 {
     if (!slot)

@@ -40,6 +40,9 @@ public:
 
     void *Take();
     void Give(void *slot);
+    // n slots into out at once, as n calls of Take would give them (the thread's cached slots,
+    // then the shared free list, then fresh ones carved from blocks), for less than n calls cost.
+    void TakeMany(void **out, int32 n);
 
     // Moves free slots from a chain of count slots to the shared list until keep are left.
     void Drain(void *&head, int32 &count, int32 keep);
