@@ -343,6 +343,15 @@ protected:
             window = FindWindow(Pid(), title, kWait);
             EXPECT_FALSE(window.empty()) << "no window titled '" << title << "'; shown: " << Shown();
             return !window.empty();
+        } else if (step == "close-window") {
+            // close-window TITLE: the program's window of that title is asked to close, as its
+            // close box in a window manager's frame would ask.
+            std::string title = Rest(line);
+            std::string found = FindWindow(Pid(), title, kWait);
+            EXPECT_FALSE(found.empty()) << "no window titled '" << title << "'; shown: " << Shown();
+            if (found.empty())
+                return false;
+            EXPECT_EQ(kit_private::testing::x11_send_close_request(std::stoul(found)), B_OK);
         } else if (step == "gone") {
             std::string title = Rest(line);
             EXPECT_TRUE(WindowGone(Pid(), title, kWait)) << "window '" << title << "' stays";
@@ -482,26 +491,30 @@ protected:
             EXPECT_EQ(status, std::stoi(w[1])) << "the program " << (status < 0 ? "did not end" : "ended otherwise");
         } else if (step == "running") {
             EXPECT_TRUE(program->Running()) << "the program has ended";
-        } else if (step == "clip-set") {
-            // clip-set NAME: another X client (xclip) owns the clipboard with the file's bytes.
+        } else if (step == "clip-set" || step == "primary-set") {
+            // clip-set NAME / primary-set NAME: another X client (xclip) owns the clipboard / the
+            // PRIMARY selection with the file's bytes.
             if (!need(1))
                 return false;
+            const std::string selection = step == "clip-set" ? "clipboard" : "primary";
             int status = 0;
-            Shell("xclip -selection clipboard -i < '" + At(w[1]) + "' >/dev/null 2>&1", &status);
-            EXPECT_EQ(status, 0) << "xclip could not take the clipboard";
-        } else if (step == "clip-is") {
+            Shell("xclip -selection " + selection + " -i < '" + At(w[1]) + "' >/dev/null 2>&1", &status);
+            EXPECT_EQ(status, 0) << "xclip could not take the " << selection << " selection";
+        } else if (step == "clip-is" || step == "primary-is") {
             // clip-is "TEXT" / clip-is @NAME: another X client (xclip) comes to read exactly that
-            // text, or the bytes of file NAME, from the clipboard.
+            // text, or the bytes of file NAME, from the clipboard; primary-is: from PRIMARY.
             if (!need(1))
                 return false;
+            const std::string selection = step == "clip-is" ? "clipboard" : "primary";
             std::string want = w[1][0] == '@' ? ReadText(At(w[1].substr(1))) : Unquote(w[1]);
             std::string got;
             bool same = Eventually([&] {
-                got = xprogram::Run({"timeout", "10", "xclip", "-selection", "clipboard", "-o"});
+                got = xprogram::Run({"timeout", "10", "xclip", "-selection", selection, "-o"});
                 return got == want;
             }, kWait);
-            EXPECT_TRUE(same) << "the clipboard gives " << got.size() << " bytes \"" << Printable(got)
-                              << "\", not " << want.size() << " bytes \"" << Printable(want) << "\"";
+            EXPECT_TRUE(same) << "the " << selection << " selection gives " << got.size() << " bytes \""
+                              << Printable(got) << "\", not " << want.size() << " bytes \"" << Printable(want)
+                              << "\"";
         } else if (step == "drop") {
             // drop X Y NAME...: another X client drags the files in and drops them at x, y of
             // the window (XDND).
