@@ -467,18 +467,25 @@ protected:
             bool there = Eventually([&] { return fs::exists(At(w[1])); }, 3 * kWait);
             EXPECT_TRUE(there) << w[1] << " did not appear";
         } else if (step == "process" || step == "no-process") {
-            // process PATTERN...: a process whose command line matches (pgrep -f; the rest of
-            // the line) comes to run / no-process: none is left.
+            // process PATTERN...: a process of the program's own (a descendant) whose command
+            // line matches (pgrep -f; the rest of the line) comes to run / no-process: none is
+            // left. Other runs of the suite on the machine have processes of the same names.
             if (!need(1))
                 return false;
             std::string pattern = Rest(line);
             bool wanted = step == "process";
-            bool held = Eventually([&] {
-                int status = 0;
-                xprogram::Run({"pgrep", "-f", pattern}, &status);
-                return (status == 0) == wanted;
-            }, kWait);
+            bool held = Eventually([&] { return !Descendants(pattern).empty() == wanted; }, kWait);
             EXPECT_TRUE(held) << (wanted ? "no process matches " : "a process still matches ") << pattern;
+        } else if (step == "kill-process") {
+            // kill-process SIGNAL PATTERN...: sends the signal to the program's descendants whose
+            // command line matches, as another program on the machine would; one at least.
+            if (!need(2))
+                return false;
+            std::string pattern = Rest(Rest(line));
+            std::vector<pid_t> found = Descendants(pattern);
+            EXPECT_FALSE(found.empty()) << "no process of the program matches " << pattern;
+            for (pid_t p : found)
+                kill(p, SignalNumber(w[1]));
         } else if (step == "signal") {
             if (!need(1))
                 return false;
@@ -638,6 +645,32 @@ protected:
                 windows.back().column = value;
         }
         return windows;
+    }
+
+    // The program's descendants whose command line matches pattern (as pgrep -f matches).
+    std::vector<pid_t> Descendants(const std::string &pattern)
+    {
+        std::vector<pid_t> out;
+        std::istringstream listed(xprogram::Run({"pgrep", "-f", pattern}));
+        for (pid_t p; listed >> p;) {
+            // Up the parent chain to the program, or to the first process.
+            for (pid_t at = p; at > 1;) {
+                std::string stat = ReadText("/proc/" + std::to_string(at) + "/stat");
+                size_t close = stat.rfind(')');
+                if (close == std::string::npos)
+                    break;
+                std::istringstream fields(stat.substr(close + 2));
+                char state;
+                pid_t parent = 0;
+                fields >> state >> parent;
+                if (parent == Pid()) {
+                    out.push_back(p);
+                    break;
+                }
+                at = parent;
+            }
+        }
+        return out;
     }
 
     std::string Shown()
