@@ -2,6 +2,7 @@
 // quitting had journaled, and handing the journal the current list of documents.
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,21 @@
 #include "window/OndleWindow.h"
 
 namespace {
+
+// How long typing must rest before a modified document is journaled: Journal::kQuiet, unless
+// ONDLE_JOURNAL_QUIET_MS names another time (0 journals at every tick; used to measure what
+// journaling costs the keys typed meanwhile).
+bigtime_t JournalQuiet()
+{
+    const char *text = getenv("ONDLE_JOURNAL_QUIET_MS");
+    if (text == nullptr || *text == '\0')
+        return Journal::kQuiet;
+    char *end = nullptr;
+    long ms = strtol(text, &end, 10);
+    if (*end != '\0' || ms < 0 || ms > 3600 * 1000)
+        return Journal::kQuiet;
+    return static_cast<bigtime_t>(ms) * 1000;
+}
 
 bool ReadText(const std::string &path, std::string *text)
 {
@@ -68,7 +84,7 @@ void OndleApplication::StartJournal()
     }
     for (const std::string &session : dead)
         Journal::RemoveSession(session);
-    fJournal = std::make_unique<Journal>(fJournalFolder);
+    fJournal = std::make_unique<Journal>(fJournalFolder, JournalQuiet());
     if (fJournal->InitCheck() != B_OK) {
         printf("Ondle: no recovery journal in '%s'\n", fJournalFolder.c_str());
         fJournal.reset();

@@ -4,6 +4,7 @@
 // under the editor's signature, so that the keyboard relay finds one.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -45,8 +46,11 @@ int main(int argc, char **argv)
     OndleApplication *app = new OndleApplication();
     // The application reads the command line itself (lines, standard input).
     app->SetCommandLine(argc, argv);
-    // Modified documents are journaled, so that a crash or a kill loses at most a few seconds.
-    app->EnableJournal(Journal::DefaultFolder());
+    // Modified documents are journaled, so that a crash or a kill loses at most a few seconds;
+    // ONDLE_JOURNAL=off runs without (to measure what journaling costs, or on a read-only home).
+    const char *journal = getenv("ONDLE_JOURNAL");
+    if (journal == nullptr || strcmp(journal, "off") != 0)
+        app->EnableJournal(Journal::DefaultFolder());
     // SIGTERM asks, as closing the last window does, rather than dropping unsaved work.
     WatchTermSignal(app);
     app->Run();

@@ -3,19 +3,34 @@
 // root window, raw rectangles) is recorded, key after key. Also the time from starting a
 // program until its window first shows and until its drawing settles.
 //
-//   keylatency keys WINDOW [COUNT] [KEY]
+//   keylatency keys [--gap MS] WINDOW [COUNT] [KEY]
 //       focuses the window (an X window id, decimal or 0x hex), sends COUNT presses of KEY (a
 //       keysym name, "a" unless given) and prints the latency figures in milliseconds.
 //   keylatency start QUIET_MS -- PROGRAM ARGS...
 //       starts the program and prints the times from its start to its first top-level window's
-//       first drawing and to the last drawing before QUIET_MS of stillness.
+//       first drawing, to its first drawing after a key (Down) sent 0.1 s after that (when the
+//       editor answers the user; one still loading answers late), and to the last drawing
+//       before QUIET_MS of stillness.
+//   keylatency watch WINDOW MS
+//       prints every damage rectangle inside the window for MS milliseconds (relative to the
+//       window, with its time), to see what an editor draws when left alone.
 //
-// Between two keys the helper waits until the window has been still for 30 ms, so that the
-// editor is idle when each key arrives; with the caret's blinking restarted by each key, only
-// the first keys can meet a blink, and the first ten keys are not counted.
+// Between two keys the helper waits until the window has been still for 30 ms (or GAP ms when
+// given, then still for 30 ms), so that the editor is idle when each key arrives; with the
+// caret's blinking restarted by each key, only the first keys can meet a blink, and the first
+// ten keys are not counted. Before all that, one key is sent and the helper waits (up to five
+// minutes) until the window draws, so that an editor still loading a large file has finished.
+//
+// What an editor draws on its own is not taken for a key's drawing: a clock in a status bar,
+// a blinking caret. Before the keys, the window is watched for 2.5 s with no input, and every
+// rectangle drawn then is "ambient"; a damage rectangle that lies wholly inside an ambient one
+// is ignored afterwards. The start timing cannot watch first, so there a rectangle that is
+// drawn again and again, at least 0.5 s apart, by itself, becomes ambient once seen three times,
+// and the settled time is the last drawing outside the ambient rectangles.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -78,6 +93,61 @@ struct Rect {
     {
         return r.x < x + width && x < r.x + r.width && r.y < y + height && y < r.y + r.height;
     }
+    bool Holds(const XRectangle &r) const
+    {
+        return x <= r.x && r.x + r.width <= x + width && y <= r.y && r.y + r.height <= y + height;
+    }
+};
+
+Rect Of(const XRectangle &r)
+{
+    return Rect{r.x, r.y, r.width, r.height};
+}
+
+bool Same(const Rect &a, const Rect &b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// Rectangles an editor draws by itself (see the top of this file).
+struct Ambient {
+    std::vector<Rect> rects;
+    bool Holds(const XRectangle &r) const
+    {
+        return std::any_of(rects.begin(), rects.end(), [&](const Rect &a) { return a.Holds(r); });
+    }
+    void Add(const XRectangle &r)
+    {
+        if (!Holds(r))
+            rects.push_back(Of(r));
+    }
+};
+
+// Rectangles drawn again and again while an editor starts; they become ambient once each has
+// been seen three times, at least 0.5 s apart.
+struct Recurring {
+    struct Seen {
+        Rect rect;
+        Clock::time_point last;
+        int times = 0;
+    };
+    std::vector<Seen> seen;
+    Ambient ambient;
+    void Note(const XRectangle &r, Clock::time_point now)
+    {
+        Rect rect = Of(r);
+        for (Seen &s : seen) {
+            if (!Same(s.rect, rect))
+                continue;
+            if (now - s.last >= std::chrono::milliseconds(500)) {
+                s.last = now;
+                if (++s.times >= 3)
+                    ambient.Add(r);
+            }
+            return;
+        }
+        seen.push_back({rect, now, 1});
+    }
 };
 
 Rect Frame(Display *display, Window window)
@@ -108,25 +178,69 @@ bool NextEvent(Display *display, XEvent &event, Clock::duration timeout)
     return true;
 }
 
-// Whether the event is damage meeting the rectangle.
-bool DamageIn(const Screen &s, const XEvent &event, const Rect &where)
+// Whether the event is damage meeting the rectangle (and not only ambient drawing).
+bool DamageIn(const Screen &s, const XEvent &event, const Rect &where, const Ambient *ambient = nullptr)
 {
     if (event.type != s.damageEvent + XDamageNotify)
         return false;
     const auto *d = reinterpret_cast<const XDamageNotifyEvent *>(&event);
-    return where.Meets(d->area);
+    return where.Meets(d->area) && (ambient == nullptr || !ambient->Holds(d->area));
 }
 
-// Waits until nothing has been drawn in the rectangle for quiet (a second at most).
-void Settle(Screen &s, const Rect &where, Clock::duration quiet)
+const XRectangle &AreaOf(const XEvent &event)
 {
-    Clock::time_point end = Clock::now() + std::chrono::seconds(1);
+    return reinterpret_cast<const XDamageNotifyEvent *>(&event)->area;
+}
+
+// Waits until nothing but ambient drawing has been seen in the rectangle for quiet (at most
+// quiet plus a second).
+void Settle(Screen &s, const Rect &where, Clock::duration quiet, const Ambient &ambient)
+{
+    Clock::time_point end = Clock::now() + quiet + std::chrono::seconds(1);
     Clock::time_point still = Clock::now() + quiet;
     XEvent event;
     while (Clock::now() < end && Clock::now() < still) {
-        if (NextEvent(s.display, event, still - Clock::now()) && DamageIn(s, event, where))
+        if (NextEvent(s.display, event, still - Clock::now()) && DamageIn(s, event, where, &ambient))
             still = Clock::now() + quiet;
     }
+}
+
+// Watches the window with no input for a while: whatever is drawn is ambient, unless it is a
+// large part of the window (a late redraw of everything is no clock).
+Ambient Learn(Screen &s, const Rect &where, Clock::duration span)
+{
+    Ambient ambient;
+    Clock::time_point end = Clock::now() + span;
+    XEvent event;
+    while (Clock::now() < end) {
+        if (NextEvent(s.display, event, end - Clock::now()) && DamageIn(s, event, where)) {
+            const XRectangle &r = AreaOf(event);
+            if (4 * r.width * r.height < where.width * where.height)
+                ambient.Add(r);
+        }
+    }
+    return ambient;
+}
+
+// Sends one press of key and waits until the window draws something (an editor still loading
+// a large file answers late), then until it is still; answers the wait in ms, -1 when nothing
+// was drawn within the limit.
+double Probe(Screen &s, const Rect &where, KeyCode key, Clock::duration limit)
+{
+    Clock::time_point sent = Clock::now();
+    XTestFakeKeyEvent(s.display, key, True, CurrentTime);
+    XTestFakeKeyEvent(s.display, key, False, CurrentTime);
+    XFlush(s.display);
+    Clock::time_point end = sent + limit;
+    XEvent event;
+    while (Clock::now() < end) {
+        if (NextEvent(s.display, event, end - Clock::now()) && DamageIn(s, event, where)) {
+            double waited = Ms(Clock::now() - sent);
+            Settle(s, where, std::chrono::milliseconds(500), Ambient());
+            return waited;
+        }
+    }
+    return -1;
 }
 
 void Report(std::vector<double> samples, int lost)
@@ -141,7 +255,7 @@ void Report(std::vector<double> samples, int lost)
            at(0.9), at(0.99), samples.back(), lost);
 }
 
-int Keys(Window window, int count, const char *keyName)
+int Keys(Window window, int count, const char *keyName, int gapMs)
 {
     Screen s;
     if (!Open(s))
@@ -155,12 +269,20 @@ int Keys(Window window, int count, const char *keyName)
     XSetInputFocus(s.display, window, RevertToParent, CurrentTime);
     XSync(s.display, False);
     Rect where = Frame(s.display, window);
-    Settle(s, where, std::chrono::milliseconds(200));
+    Settle(s, where, std::chrono::milliseconds(200), Ambient());
+    printf("ready after %.1f ms\n", Probe(s, where, key, std::chrono::seconds(300)));
+    const Ambient ambient = Learn(s, where, std::chrono::milliseconds(2500));
+    printf("ambient rectangles:");
+    for (const Rect &r : ambient.rects)
+        printf(" %dx%d+%d+%d", r.width, r.height, r.x - where.x, r.y - where.y);
+    printf("%s\n", ambient.rects.empty() ? " none" : "");
     std::vector<double> samples;
     int lost = 0;
     const int warmUp = 10;
     for (int i = 0; i < count + warmUp; i++) {
-        Settle(s, where, std::chrono::milliseconds(30));
+        if (gapMs > 0)
+            Settle(s, where, std::chrono::milliseconds(gapMs), ambient);
+        Settle(s, where, std::chrono::milliseconds(30), ambient);
         Clock::time_point sent = Clock::now();
         XTestFakeKeyEvent(s.display, key, True, CurrentTime);
         XTestFakeKeyEvent(s.display, key, False, CurrentTime);
@@ -169,7 +291,7 @@ int Keys(Window window, int count, const char *keyName)
         bool seen = false;
         XEvent event;
         while (!seen && Clock::now() < end)
-            if (NextEvent(s.display, event, end - Clock::now()) && DamageIn(s, event, where))
+            if (NextEvent(s.display, event, end - Clock::now()) && DamageIn(s, event, where, &ambient))
                 seen = true;
         if (i < warmUp)
             continue;
@@ -189,6 +311,7 @@ int Start(int quietMs, char **argv)
     Screen s;
     if (!Open(s))
         return 1;
+    const KeyCode down = XKeysymToKeycode(s.display, XK_Down);
     Clock::time_point started = Clock::now();
     pid_t child = fork();
     if (child == 0) {
@@ -197,12 +320,33 @@ int Start(int quietMs, char **argv)
     }
     Window shown = 0;
     Rect where;
-    double mapped = -1, first = -1, last = -1;
+    double mapped = -1, first = -1, answered = -1;
+    Clock::time_point keyAt{};  // when the key was sent; zero until then
     Clock::time_point end = started + std::chrono::seconds(300);
     Clock::time_point still = end;
+    // Every drawing, so that the settled time can leave out what turned out to be ambient.
+    std::vector<std::pair<double, XRectangle>> drawn;
+    Recurring recurring;
     XEvent event;
-    while (Clock::now() < end && Clock::now() < still) {
-        if (!NextEvent(s.display, event, std::min(end, still) - Clock::now()))
+    while (Clock::now() < end && (Clock::now() < still || answered < 0)) {
+        Clock::time_point wake = std::min(end, still);
+        if (first >= 0 && keyAt == Clock::time_point{})
+            wake = std::min(wake, started + std::chrono::microseconds((long)(first * 1000) + 100000));
+        if (answered < 0 && Clock::now() >= still)
+            wake = end;  // still waiting for the key's answer
+        const bool got = NextEvent(s.display, event, wake - Clock::now());
+        // A tenth of a second after the first drawing, one key (Down): the time until the
+        // editor draws after it says when it answers the user, which an editor that goes on
+        // loading after its first frame does late.
+        if (first >= 0 && keyAt == Clock::time_point{} &&
+            Clock::now() >= started + std::chrono::microseconds((long)(first * 1000) + 100000)) {
+            XSetInputFocus(s.display, shown, RevertToParent, CurrentTime);
+            XTestFakeKeyEvent(s.display, down, True, CurrentTime);
+            XTestFakeKeyEvent(s.display, down, False, CurrentTime);
+            XFlush(s.display);
+            keyAt = Clock::now();
+        }
+        if (!got)
             continue;
         if (shown == 0 && event.type == MapNotify && !event.xmap.override_redirect) {
             Rect r = Frame(s.display, event.xmap.window);
@@ -212,16 +356,53 @@ int Start(int quietMs, char **argv)
                 mapped = Ms(Clock::now() - started);
             }
         } else if (shown != 0 && DamageIn(s, event, where)) {
-            double t = Ms(Clock::now() - started);
+            Clock::time_point now = Clock::now();
+            double t = Ms(now - started);
             if (first < 0)
                 first = t;
-            last = t;
-            still = Clock::now() + std::chrono::milliseconds(quietMs);
+            drawn.push_back({t, AreaOf(event)});
+            recurring.Note(AreaOf(event), now);
+            if (!recurring.ambient.Holds(AreaOf(event))) {
+                still = now + std::chrono::milliseconds(quietMs);
+                if (keyAt != Clock::time_point{} && answered < 0)
+                    answered = t;
+            }
         }
     }
-    printf("window %.1f first drawing %.1f settled %.1f ms\n", mapped, first, last);
+    double last = -1;
+    for (const auto &[t, area] : drawn)
+        if (!recurring.ambient.Holds(area))
+            last = t;
+    printf("window %.1f first drawing %.1f answers a key %.1f settled %.1f ms (%zu ambient rectangles)\n",
+           mapped, first, answered, last, recurring.ambient.rects.size());
+    // An editor that asks before it ends (or is still loading) gets a few seconds, then no more.
     kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    for (int i = 0; i < 50 && waitpid(child, nullptr, WNOHANG) == 0; i++)
+        usleep(100000);
+    if (kill(child, 0) == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    XCloseDisplay(s.display);
+    return 0;
+}
+
+int Watch(Window window, int ms)
+{
+    Screen s;
+    if (!Open(s))
+        return 1;
+    Rect where = Frame(s.display, window);
+    Clock::time_point start = Clock::now();
+    Clock::time_point end = start + std::chrono::milliseconds(ms);
+    XEvent event;
+    while (Clock::now() < end) {
+        if (NextEvent(s.display, event, end - Clock::now()) && DamageIn(s, event, where)) {
+            const XRectangle &r = AreaOf(event);
+            printf("%9.1f ms  %dx%d+%d+%d\n", Ms(Clock::now() - start), r.width, r.height, r.x - where.x,
+                   r.y - where.y);
+        }
+    }
     XCloseDisplay(s.display);
     return 0;
 }
@@ -231,13 +412,21 @@ int Start(int quietMs, char **argv)
 int main(int argc, char **argv)
 {
     if (argc >= 3 && strcmp(argv[1], "keys") == 0) {
-        Window window = strtoul(argv[2], nullptr, 0);
-        int count = argc > 3 ? atoi(argv[3]) : 300;
-        return Keys(window, count, argc > 4 ? argv[4] : "a");
+        int at = 2, gapMs = 0;
+        if (strcmp(argv[at], "--gap") == 0 && argc >= at + 3) {
+            gapMs = atoi(argv[at + 1]);
+            at += 2;
+        }
+        Window window = strtoul(argv[at], nullptr, 0);
+        int count = argc > at + 1 ? atoi(argv[at + 1]) : 300;
+        return Keys(window, count, argc > at + 2 ? argv[at + 2] : "a", gapMs);
     }
+    if (argc == 4 && strcmp(argv[1], "watch") == 0)
+        return Watch(strtoul(argv[2], nullptr, 0), atoi(argv[3]));
     if (argc >= 5 && strcmp(argv[1], "start") == 0 && strcmp(argv[3], "--") == 0)
         return Start(atoi(argv[2]), argv + 4);
-    fprintf(stderr, "usage: keylatency keys WINDOW [COUNT] [KEY]\n"
-                    "       keylatency start QUIET_MS -- PROGRAM ARGS...\n");
+    fprintf(stderr, "usage: keylatency keys [--gap MS] WINDOW [COUNT] [KEY]\n"
+                    "       keylatency start QUIET_MS -- PROGRAM ARGS...\n"
+                    "       keylatency watch WINDOW MS\n");
     return 2;
 }
