@@ -5,7 +5,10 @@
 #include "kit/server/X11Selection.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +64,8 @@ bool DisplayServer::Start()
     else
         no_display("no display: DISPLAY is not set (SDL_VIDEODRIVER=dummy runs without a screen)");
     fHeadless = driver == "dummy" || driver == "offscreen";
+    if (!fHeadless)
+        fWakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     std::string failure;
     bool done = false;
@@ -134,7 +139,14 @@ bool DisplayServer::Post(std::function<void()> request)
         wake = !fWakePending;
         fWakePending = true;
     }
-    if (wake) {
+    if (wake)
+        Wake();
+    return true;
+}
+
+void DisplayServer::Wake()
+{
+    if (!fPolling.load()) {
         SDL_Event event{};
         event.type = fWakeType;
         SDL_PushEvent(&event);
@@ -146,8 +158,53 @@ bool DisplayServer::Post(std::function<void()> request)
             }
             fWake.notify_one();
         }
+        // SDL sends its wake-up only to a loop inside SDL_WaitEvent: one that has just turned
+        // to polling would not see it until the next X event, so it gets ours too.
+        if (!fPolling.load())
+            return;
     }
-    return true;
+    const uint64_t one = 1;
+    ssize_t written;
+    do
+        written = write(fWakeFd, &one, sizeof one);
+    while (written < 0 && errno == EINTR);
+}
+
+void DisplayServer::UseConnectionOf(SdlWindow &window)
+{
+    if (fHeadless || fWakeFd < 0 || fXFd >= 0 || window.Handle() == nullptr)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window.Handle(), &info) || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr)
+        return;
+    fXFd = ConnectionNumber(info.info.x11.display);
+    fPolling.store(true);
+}
+
+int DisplayServer::WaitPolling(SDL_Event *event, int timeoutMs)
+{
+    // SDL's queue first: pumping it reads whatever the X server sent, so that when it is empty
+    // nothing waits in Xlib's buffer either and the connection's descriptor tells the truth.
+    if (SDL_PollEvent(event))
+        return 1;
+    {
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (!fRequests.empty() || fStopping)
+            return 0;
+    }
+    pollfd fds[2] = {{fXFd, POLLIN, 0}, {fWakeFd, POLLIN, 0}};
+    int ready;
+    do
+        ready = poll(fds, 2, timeoutMs);
+    while (ready < 0 && errno == EINTR);
+    if (fds[1].revents & POLLIN) {
+        uint64_t count;
+        while (read(fWakeFd, &count, sizeof count) > 0) {
+        }
+    }
+    return SDL_PollEvent(event);
 }
 
 bool DisplayServer::Call(std::function<void()> request, bigtime_t timeout)
@@ -240,8 +297,9 @@ void DisplayServer::Loop(std::string)
         // A delivery waiting for room in a full queue is retried every few milliseconds;
         // otherwise the thread sleeps until something happens.
         int got = fHeadless ? WaitHeadless(&event, fWaiting ? 4 : -1)
-                  : fWaiting ? SDL_WaitEventTimeout(&event, 4)
-                             : SDL_WaitEvent(&event);
+                  : fPolling.load() ? WaitPolling(&event, fWaiting ? 4 : -1)
+                  : fWaiting    ? SDL_WaitEventTimeout(&event, 4)
+                                : SDL_WaitEvent(&event);
         if (got) {
             do {
                 if (event.type == fWakeType && event.user.code == kFenceCode) {
@@ -355,8 +413,10 @@ std::shared_ptr<ServerWindow> DisplayServer::CreateWindow(const window_params &p
     bool created = false;
     Call([&] {
         created = window->Create();
-        if (created)
+        if (created) {
             fWindows[window->Id()] = window;
+            UseConnectionOf(*window);
+        }
     });
     if (!created) {
         fprintf(stderr, "%s: cannot make a window: %s\n", program_invocation_short_name,

@@ -2,10 +2,13 @@
 // DisplayServer (internal): the one thread that calls SDL.
 //
 // Started by the first window (or screen query). Other threads hand it requests (Post, or Call to
-// wait for the answer); it wakes on an SDL event of its own type pushed into SDL's queue, the one
-// SDL call made off this thread (SDL_PushEvent is safe from any thread). Its loop waits in
-// SDL_WaitEvent, so a still program costs no CPU; headless, where SDL's wait would poll the queue
-// every millisecond, it sleeps on a condition of its own that Post signals. It turns SDL's events into messages for the
+// wait for the answer). Until the first window is up, it wakes on an SDL event of its own type
+// pushed into SDL's queue, the one SDL call made off this thread (SDL_PushEvent is safe from any
+// thread), and waits in SDL_WaitEvent. On X, once a window gives it the connection to the X
+// server, it waits in poll() on that connection and on a wake descriptor of its own, which Post
+// writes: SDL's own wake-up goes through the X server and back, a round trip on every frame. A
+// still program costs no CPU either way; headless, where SDL's wait would poll the queue every
+// millisecond, it sleeps on a condition of its own that Post signals. It turns SDL's events into messages for the
 // windows' queues and never calls a window's code.
 //
 // Backends: SDL's x11 video driver, or its dummy driver (headless: windows are memory surfaces
@@ -73,6 +76,13 @@ private:
     void Loop(std::string driver);
     // Headless: the next SDL event, sleeping until Post signals (timeoutMs < 0: no limit).
     int WaitHeadless(SDL_Event *event, int timeoutMs);
+    // On X with the connection known: the next SDL event, or 0 when Post woke the loop or the
+    // time ran out (timeoutMs < 0: no limit).
+    int WaitPolling(SDL_Event *event, int timeoutMs);
+    // Takes the X connection from a window just made, once: from then on the loop polls.
+    void UseConnectionOf(SdlWindow &window);
+    // Wakes the loop after a request was queued.
+    void Wake();
     void RunRequests();
     void HandleEvent(const SDL_Event &event);
     void Retry();
@@ -86,6 +96,11 @@ private:
     // Headless: raised by Post after its wake event is in SDL's queue; fWake announces it.
     uint64 fKicks = 0;
     std::condition_variable fWake;
+    // On X: the descriptor Post writes once fPolling is set (by the loop, once, never cleared),
+    // and the X connection's descriptor the loop polls beside it (server thread only).
+    int fWakeFd = -1;
+    std::atomic<bool> fPolling{false};
+    int fXFd = -1;
     std::thread fThread;
     bool fStartTried = false;
     bool fStartDone = false;  // guarded by fMutex; fStarted announces it

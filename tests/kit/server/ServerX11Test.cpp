@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +22,7 @@
 #include "kit/app/Message.h"
 #include "kit/interface/Window.h"
 #include "kit/kernel/OS.h"
+#include "kit/server/DisplayServer.h"
 #include "kit/server/ServerTesting.h"
 #include "kit/server/X11Selection.h"
 #include "tests/support/window/RecordingView.h"
@@ -167,6 +170,38 @@ TEST_F(OnX, MappedWindowShowsWhatTheViewsDrew)
     EXPECT_EQ(dump.At(20, 20), rgb(220, 30, 10));
     EXPECT_EQ(dump.At(150, 0), rgb(10, 40, 230));
     EXPECT_EQ(dump.At(299, 199), rgb(10, 40, 230));
+}
+
+// With a window up, the loop waits on the X connection and its own wake descriptor: every
+// request wakes it, however the posts of several threads meet its sleep, and X events still get
+// through between them (a wake-up lost there leaves a Call unanswered until its timeout).
+TEST_F(OnX, RequestsFromManyThreadsWakeTheLoopOnX)
+{
+    kit_private::DisplayServer &server = kit_private::DisplayServer::Get();
+    std::atomic<int> ran{0}, answered{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; t++) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; i++) {
+                if (!server.Call([&] { ran++; }, 5000000))
+                    return;
+                answered++;
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 300; i++)
+            server.Post([&] { ran++; });
+    });
+    // X events meanwhile: the pointer moved over the window and back.
+    for (int i = 0; i < 20; i++)
+        run("xdotool mousemove --window " + std::to_string(xid) + " " + std::to_string(10 + i) +
+            " 20");
+    for (std::thread &thread : threads)
+        thread.join();
+    ASSERT_TRUE(server.Call([] {}, 5000000));
+    EXPECT_EQ(answered.load(), 900);
+    EXPECT_EQ(ran.load(), 1200);
 }
 
 TEST_F(OnX, ActivatedWindowTakesTheKeyboardFromTheOther)
