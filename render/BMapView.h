@@ -182,6 +182,8 @@ public:
 private:
     // The window's lock, taken by a pass; false once the port is gone (the window is going).
     bool LockWindow();
+    // Scribble's pass, entered with the window locked; unlocks it at the end.
+    void Pass(int32 flags, int32 mode, int32 from, int32 to, int32 follow);
     // The window that receives the view's messages and owns its lock.
     BWindow *Owner() const;
     // Writes a code without payload to the drawing port, never waiting for room.

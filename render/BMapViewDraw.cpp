@@ -100,6 +100,7 @@ int32 BMapView::DrawStep(bigtime_t timeout)
 
     // A change made through this view's own cursor brings the caret back into view (a relayout,
     // such as Enter changing the visible line count, included); follow goes by the last code.
+    // The window stays locked from here to the end of the pass: one lock, not two.
     if (!LockWindow())
         return -1;
     const int32 cursor = stats->cursor;
@@ -113,12 +114,11 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     drawFollow = lastActor >= 0 && lastActor == cursor ? 1 : 0;
     if (stats->view == VIEW_HTML)
         drawMode = 2;
-    Owner()->Unlock();
     actors.clear();
     repainted = false;
     lastActor = -1;
 
-    Scribble(drawFlags, drawMode, drawFrom, drawTo, drawFollow);
+    Pass(drawFlags, drawMode, drawFrom, drawTo, drawFollow);
     if (afterPass)
         afterPass();
     drawFrom = INT32_MAX;
@@ -179,8 +179,12 @@ int32 BMapView::VisiblePlace(float x, float y)
 
 void BMapView::Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 follow)
 {
-    if (!LockWindow())
-        return;
+    if (LockWindow())
+        Pass(flags, mode, from, to, follow);
+}
+
+void BMapView::Pass(int32 flags, int32 mode, int32 from, int32 to, int32 follow)
+{
     Buff *d = doc;
     if (d != nullptr)
         d->Lock();

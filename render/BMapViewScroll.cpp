@@ -43,12 +43,8 @@ void BMapView::CleanScrollers()
     if (range < 0)
         range = 0;
     if (vBar != nullptr) {
-        // An unchanged range leaves the bar alone: setting it would redraw the bar, an update
-        // the window's thread makes after every keystroke for nothing.
-        float min = 0, max = 0;
-        vBar->GetRange(&min, &max);
-        if (min != 0 || max != range)
-            vBar->SetRange(0, range);
+        // An unchanged range costs nothing: the bar redraws only for a new one.
+        vBar->SetRange(0, range);
         vBar->SetSteps(lineHeight, lineHeight * (float)stats->page);
     }
     if (hBar != nullptr) {
@@ -56,10 +52,7 @@ void BMapView::CleanScrollers()
         float across = std::ceil(widest + kRightMargin - viewWidth);
         if (across < kMinHorizontal)
             across = kMinHorizontal;
-        float min = 0, max = 0;
-        hBar->GetRange(&min, &max);
-        if (max != across)
-            hBar->SetRange(0, across);
+        hBar->SetRange(0, across);
     }
     scrollersDirty = 0;
 }

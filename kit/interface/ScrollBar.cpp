@@ -75,8 +75,12 @@ void BScrollBar::SetRange(float min, float max)
 {
     if (std::isnan(min) || std::isnan(max))
         return;
+    max = std::max(min, max);
+    // The same range again changes nothing on screen: no redraw.
+    if (min == fMin && max == fMax)
+        return;
     fMin = min;
-    fMax = std::max(min, max);
+    fMax = max;
     Invalidate();
     // The value stays where it is when it still fits; otherwise it moves in, and that is a change.
     SetValue(fValue);

@@ -51,6 +51,22 @@ protected:
     Bar *bar = nullptr;
 };
 
+// Setting the range a bar already has asks for no redraw (a view that sets its bars' ranges on
+// every pass would otherwise redraw them after every keystroke); a new range does.
+TEST_F(BarWindow, TheSameRangeAgainDrawsNothing)
+{
+    ASSERT_TRUE(window->Lock());
+    window->UpdateIfNeeded();
+    bar->SetRange(0, 1000);
+    EXPECT_FALSE(window->NeedsUpdate());
+    bar->SetRange(0, 2000);
+    EXPECT_TRUE(window->NeedsUpdate());
+    window->UpdateIfNeeded();
+    bar->SetRange(0, 2000);
+    EXPECT_FALSE(window->NeedsUpdate());
+    window->Unlock();
+}
+
 TEST_F(BarWindow, AHeldArrowRepeatsUntilReleased)
 {
     BPoint down(7, 192);
