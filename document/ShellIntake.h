@@ -63,8 +63,6 @@ public:
     // set. Answers how many; 0 when none is ready (always, once the output ended and every item
     // was taken).
     int32 Take(IntakeItem *out, bool wait);
-    // Whether Take answers 0 for good.
-    bool Over();
     // Inserter: the block is empty again.
     void Done(LeafBlock *block);
 

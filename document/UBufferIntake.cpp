@@ -85,12 +85,6 @@ int32 ShellIntake::Take(IntakeItem *out, bool wait)
     return taken;
 }
 
-bool ShellIntake::Over()
-{
-    std::lock_guard<std::mutex> hold(fLock);
-    return fEnded && fCount == 0;
-}
-
 void ShellIntake::Done(LeafBlock *block)
 {
     Unused(block);
