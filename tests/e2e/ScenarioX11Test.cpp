@@ -1,8 +1,8 @@
 // The editor as a user meets it: each scenario under scenarios/ (named in scenarios/LIST) is a
 // folder with its starting files (files/) and a script of steps, run against the ondle binary
-// on an X server of the scenario's own. Keys, typing and clicks go through the X server
-// (xdotool); what must hold afterwards is read from outside the program: file bytes and their
-// MIME type attribute, window titles, the clipboard as another X client sees it, the process
+// on an X server of the scenario's own, under a plain window manager (twm, when installed).
+// Keys, typing and clicks go through the X server (xdotool); what must hold afterwards is read
+// from outside the program: file bytes and their MIME type attribute, window titles, the clipboard as another X client sees it, the process
 // table, pixels of the screen, and each window's title and status bar as the program's test
 // query answers them (app/TestQuery.h; every scenario starts the program with the query on).
 //
@@ -243,6 +243,16 @@ protected:
             GTEST_SKIP() << "no X server";
         display = std::make_unique<OwnDisplay>();
         ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+        // A plain window manager frames and places the windows, as on a desktop: twm when it is
+        // installed, else the one E2E_WINDOW_MANAGER names ("none" for none).
+        std::string manager = "twm";
+        if (const char *named = getenv("E2E_WINDOW_MANAGER"))
+            manager = named;
+        if (manager == "twm" && getenv("E2E_WINDOW_MANAGER") == nullptr && Which("twm").empty())
+            manager = "none";
+        if (manager != "none" && !manager.empty()) {
+            ASSERT_TRUE(StartWindowManager(manager)) << manager << " did not take the display";
+        }
         source = std::string(E2E_SCENARIOS) + "/" + GetParam();
         ASSERT_TRUE(fs::exists(source + "/script")) << source << " has no script";
         if (fs::exists(source + "/files"))
@@ -280,6 +290,7 @@ protected:
         }
         relay.reset();
         program.reset();
+        windowManager.reset();
         display.reset();
         if (oldRuntime.empty())
             unsetenv("XDG_RUNTIME_DIR");
@@ -647,6 +658,44 @@ protected:
         return windows;
     }
 
+    // Starts the window manager (twm with the suite's own settings) on the scenario's display;
+    // true once it manages the screen (it has taken the root window's redirection).
+    bool StartWindowManager(const std::string &manager)
+    {
+        // The program is started by path.
+        std::string path = manager.find('/') == std::string::npos ? Which(manager) : manager;
+        if (path.empty())
+            return false;
+        Launch launch;
+        launch.argv = {path};
+        if (manager == "twm")
+            launch.argv = {path, "-f", std::string(E2E_SCENARIOS) + "/../twmrc"};
+        launch.output = work.Path() + "/.wm.log";
+        windowManager = std::make_unique<Program>(launch);
+        return windowManager->Started() && Eventually([] { return ScreenManaged(); }, kWait);
+    }
+
+    // The path of a program found on PATH; "" when there is none.
+    static std::string Which(const std::string &name)
+    {
+        std::string found = xprogram::Run({"sh", "-c", "command -v \"$0\"", name});
+        return found.substr(0, found.find('\n'));
+    }
+
+    // Whether a window manager holds the root window's substructure redirection (read from the
+    // root's event masks; asking for the redirection would race with the manager's own request).
+    static bool ScreenManaged()
+    {
+        Display *x11 = XOpenDisplay(nullptr);
+        if (x11 == nullptr)
+            return false;
+        XWindowAttributes attributes{};
+        bool managed = XGetWindowAttributes(x11, DefaultRootWindow(x11), &attributes) != 0 &&
+                       (attributes.all_event_masks & SubstructureRedirectMask) != 0;
+        XCloseDisplay(x11);
+        return managed;
+    }
+
     // The program's descendants whose command line matches pattern (as pgrep -f matches).
     std::vector<pid_t> Descendants(const std::string &pattern)
     {
@@ -721,6 +770,7 @@ protected:
 
     std::unique_ptr<OwnDisplay> display;
     std::unique_ptr<Program> program;
+    std::unique_ptr<Program> windowManager;
     std::unique_ptr<Relay> relay;
     TempDir work;
     std::string source;
