@@ -242,6 +242,9 @@ private:
     BPoint OriginInTarget() const;
     BRegion VisibleInTarget() const;
     bool BeginPattern(const pattern &p);
+    // InvertRect by hand where that gives Cairo's pixels (whole pixels, no alpha); false leaves
+    // the rect to Cairo.
+    bool InvertPixels(BRect rect);
     void ChangedInView(BRect rect);
     void Record(view_trace_op &&op);
     view_trace_op Op(view_trace_op::Kind kind) const;

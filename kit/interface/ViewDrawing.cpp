@@ -391,12 +391,55 @@ void BView::InvertRect(BRect rect)
     cairo_t *cr = Context();
     if (!cr || !rect.IsValid())
         return;
+    if (InvertPixels(rect)) {
+        ChangedInView(rect);
+        return;
+    }
     cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_new_path(cr);
     AddRect(cr, rect);
     cairo_fill(cr);
     ChangedInView(rect);
+}
+
+bool BView::InvertPixels(BRect rect)
+{
+    // A caret or a selection edge is a few whole pixels: inverting them by hand is what Cairo's
+    // difference with white does on a surface without alpha (each colour byte becomes its
+    // complement, the unused byte 0), without the cost of a fill. Anything else goes to Cairo.
+    cairo_surface_t *surface = fTarget->DrawingSurface();
+    if (surface == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
+        return false;
+    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= kFarAway; };
+    if (!whole(rect.left) || !whole(rect.top) || !whole(rect.right) || !whole(rect.bottom))
+        return false;
+    BPoint origin = OriginInTarget() + fTarget->DrawingOffset();
+    const long ox = std::lround(origin.x), oy = std::lround(origin.y);
+    // The pixels the context's clip lets through: the view's visible part, inside the surface.
+    BRegion target = VisibleInTarget();
+    target.OffsetBy(fTarget->DrawingOffset());
+    const long sw = cairo_image_surface_get_width(surface);
+    const long sh = cairo_image_surface_get_height(surface);
+    target.IntersectWith(BRect(0, 0, sw - 1, sh - 1));
+    target.IntersectWith(rect.OffsetByCopy(ox, oy));
+    if (target.IsEmpty())
+        return true;
+    cairo_surface_flush(surface);
+    unsigned char *data = cairo_image_surface_get_data(surface);
+    const long stride = cairo_image_surface_get_stride(surface);
+    for (int32 i = 0; i < target.CountRects(); i++) {
+        BRect r = target.RectAt(i);
+        for (long y = (long)r.top; y <= (long)r.bottom; y++) {
+            uint32 *row = (uint32 *)(data + y * stride);
+            for (long x = (long)r.left; x <= (long)r.right; x++)
+                row[x] = ~row[x] & 0x00FFFFFF;
+        }
+    }
+    BRect f = target.Frame();
+    cairo_surface_mark_dirty_rectangle(surface, (int)f.left, (int)f.top, (int)f.Width() + 1,
+                                       (int)f.Height() + 1);
+    return true;
 }
 
 // --- text ------------------------------------------------------------------------------------

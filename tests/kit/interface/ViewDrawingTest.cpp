@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <vector>
 
 #include "support/Canvas.h"
 #include "kit/interface/Region.h"
@@ -385,6 +386,44 @@ TEST(ChildView, DrawsAtItsOffsetAndInsideItsFrame)
     child->Hide();
     child->FillRect(BRect(0, 0, 3, 3));
     EXPECT_EQ(c.Picture(), Pic({"........", "........", "........", "........", "........", "........"}));
+}
+
+// A rect of whole pixels is inverted by hand, one with fractional edges by Cairo: on a child view
+// moved in its parent and clipped, over colours, both leave the same bytes (the unused byte
+// included), for the same pixels.
+TEST(InvertRect, WholePixelsByHandMatchCairo)
+{
+    auto draw = [](Canvas &c, BRect rect) {
+        c.Clear(rgb_color{12, 200, 77, 255});
+        c.view->SetHighColor(240, 3, 130);
+        c.view->FillRect(BRect(0, 0, 3, 5));
+        BView *child = new BView(BRect(2, 1, 7, 5), "child", 0, 0);
+        c.view->AddChild(child);
+        BRegion clip(BRect(0, 0, 3, 2));
+        clip.Include(BRect(1, 3, 1, 3));
+        child->ConstrainClippingRegion(&clip);
+        child->InvertRect(rect);
+        child->InvertRect(rect.OffsetByCopy(2, 0));  // overlapping: those pixels come back
+        c.bitmap.Lock();
+        const uint8 *bits = static_cast<const uint8 *>(c.bitmap.Bits());
+        std::vector<uint8> copy(bits, bits + c.bitmap.BytesPerRow() * 6);
+        c.bitmap.Unlock();
+        return copy;
+    };
+    Canvas byHand(8, 6), byCairo(8, 6);
+    const std::vector<uint8> hand = draw(byHand, BRect(0, 0, 2, 3));
+    const std::vector<uint8> cairo = draw(byCairo, BRect(0.2f, 0.1f, 2.3f, 3.2f));
+    EXPECT_EQ(hand, cairo);
+    // Child (0, 0) is canvas (2, 1), inverted once; child (2, 0) twice; child (1, 3) once.
+    const int32 row = byHand.bitmap.BytesPerRow();
+    auto pixel = [&](int32 x, int32 y) {
+        const uint8 *p = &hand[(size_t)(y * row + x * 4)];
+        return (uint32)p[2] << 16 | (uint32)p[1] << 8 | p[0];
+    };
+    EXPECT_EQ(pixel(2, 1), 0xFFFFFFu - 0xF00382u);
+    EXPECT_EQ(pixel(4, 1), 0x0CC84Du);
+    EXPECT_EQ(pixel(3, 4), 0xFFFFFFu - 0xF00382u);
+    EXPECT_EQ(pixel(5, 4), 0x0CC84Du);  // outside the clip
 }
 
 TEST(ChildView, ClippingRegionIsInViewCoordinatesAndDoesNotLimitChildren)
