@@ -184,7 +184,8 @@ void BMapView::KeyDown(const char *bytes, int32)
 
     // Keys typed faster than the view handles them are translated now, in order. Key releases,
     // modifier changes, pointer moves and pulses between them are stepped over; anything else (a
-    // click, a command, an update) ends the run, so no key overtakes it.
+    // click, a command, an update, a key that is one of the window's shortcuts, which the window
+    // resolves when it dispatches it) ends the run, so no key overtakes it.
     // They are taken out first and posted after: posting may wait for room in the document's
     // queue, and nothing may wait while this queue is locked.
     BMessageQueue *queue = window->MessageQueue();
@@ -200,6 +201,11 @@ void BMapView::KeyDown(const char *bytes, int32)
             continue;
         }
         if (next->what != B_KEY_DOWN)
+            break;
+        int32 raw = 0, held = 0;
+        if (next->FindInt32(FIELD_MODIFIERS, &held) == B_OK && (held & B_COMMAND_KEY) != 0 &&
+            next->FindInt32(FIELD_RAW_CHAR, &raw) == B_OK && raw > 0 &&
+            window->HasShortcut(static_cast<uint32>(raw), static_cast<uint32>(held)))
             break;
         queue->RemoveMessage(next);
         keys.push_back(next);
