@@ -1,10 +1,11 @@
 // The editor as a user meets it: each scenario under scenarios/ (named in scenarios/LIST) is a
 // folder with its starting files (files/) and a script of steps, run against the ondle binary
-// on an X server of the scenario's own, under a plain window manager (twm, when installed).
-// Keys, typing and clicks go through the X server (xdotool); what must hold afterwards is read
-// from outside the program: file bytes and their MIME type attribute, window titles, the clipboard as another X client sees it, the process
-// table, pixels of the screen, and each window's title and status bar as the program's test
-// query answers them (app/TestQuery.h; every scenario starts the program with the query on).
+// on an X server of the scenario's own (with no window manager unless E2E_WINDOW_MANAGER names
+// one). Keys, typing and clicks go through the X server (xdotool); what must hold afterwards is
+// read from outside the program: file bytes and their MIME type attribute, window titles, the
+// clipboard as another X client sees it, the process table, pixels of the screen, and each
+// window's title and status bar as the program's test query answers them (app/TestQuery.h;
+// every scenario starts the program with the query on).
 //
 // A script is one step a line; "#" starts a comment line; the first line is "proves: ..." and
 // says in one line what the scenario shows. Every expectation waits (20 s at most) for what it
@@ -243,13 +244,12 @@ protected:
             GTEST_SKIP() << "no X server";
         display = std::make_unique<OwnDisplay>();
         ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
-        // A plain window manager frames and places the windows, as on a desktop: twm when it is
-        // installed, else the one E2E_WINDOW_MANAGER names ("none" for none).
-        std::string manager = "twm";
+        // E2E_WINDOW_MANAGER names a plain window manager to frame and place the windows, as on
+        // a desktop (twm gets the suite's own settings); by default, and with "none", there is
+        // none: the suite's runs with twm lost a scenario's keys now and then.
+        std::string manager = "none";
         if (const char *named = getenv("E2E_WINDOW_MANAGER"))
             manager = named;
-        if (manager == "twm" && getenv("E2E_WINDOW_MANAGER") == nullptr && Which("twm").empty())
-            manager = "none";
         if (manager != "none" && !manager.empty()) {
             ASSERT_TRUE(StartWindowManager(manager)) << manager << " did not take the display";
         }
