@@ -209,9 +209,6 @@ private:
     int32 lastActor = -1;
     // The last repaint left rectangles for the next pass.
     int32 leftover = 0;
-    // When the last pass ended (drawing thread only), to tell a pass after a quiet spell from
-    // one in a run.
-    bigtime_t lastPassEnd = 0;
     // What the surface's pixels were rendered for, besides the document's stamp.
     Buff *heldDoc = nullptr;
     int32 heldMode = -1;

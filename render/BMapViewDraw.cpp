@@ -22,8 +22,7 @@ namespace {
 
 // The thread reads at most this much payload per code.
 constexpr size_t kPayloadMax = 128;
-// Rest after each pass of a run, so that a drag, an animation or a stream of edits leaves the
-// window's thread room to run.
+// Rest after each pass, so that a drag or an animation leaves the window's thread room to run.
 constexpr bigtime_t kRest = 5000;
 // How long a pass waits for the window's lock before it looks whether the window is going.
 constexpr bigtime_t kLockProbe = 50000;
@@ -99,12 +98,6 @@ int32 BMapView::DrawStep(bigtime_t timeout)
             break;
     }
 
-    // A pass that comes after a quiet spell (none ended within the rest before it) is a run of
-    // one so far: it does not rest after itself, so a key typed just after a caret blink's pass
-    // is not held up by that pass's rest. Any pass that follows another within the rest rests,
-    // so a run still makes at most about two passes per rest.
-    const bool afterQuiet = system_time() - lastPassEnd >= kRest;
-
     // A change made through this view's own cursor brings the caret back into view (a relayout,
     // such as Enter changing the visible line count, included); follow goes by the last code.
     // The window stays locked from here to the end of the pass: one lock, not two.
@@ -133,9 +126,7 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     const int32 changed = drawFlags;
     drawFlags = 0;
 
-    // Codes that came during the pass fold into the next one after the rest, as a burst does.
-    if (!afterQuiet || port_count(port) > 0)
-        snooze(kRest);
+    snooze(kRest);
 
     if (!LockWindow())
         return -1;
@@ -149,7 +140,6 @@ int32 BMapView::DrawStep(bigtime_t timeout)
         PostPort(PORT_SCROLL);
     prevTime = port_count(port) > 0 ? thisTime : 0;
     Owner()->Unlock();
-    lastPassEnd = system_time();
     return 1;
 }
 
