@@ -70,7 +70,7 @@ void OndleApplication::ArgvReceived(int32 argc, char **argv)
         Buff *doc = nullptr;
         if (open.standardInput) {
             // Read to its end before anything shows, as a file would be; the document is
-            // untitled, and Save asks for a name.
+            // untitled and modified, and Save asks for a name.
             doc = NewBuff();
             int copy = CopyInput(fStandardInput.c_str());
             char path[64];
@@ -82,6 +82,10 @@ void OndleApplication::ArgvReceived(int32 argc, char **argv)
                 printf("Ondle:<sniff> Couldn't read standard input\n");
             } else if (LockLoop(doc)) {
                 doc->GetFile(&input);
+                // The piped text exists nowhere else: the document counts as unsaved, so
+                // closing it or quitting asks before the text is lost.
+                if (doc->Size() > 2)
+                    doc->Change(1);
                 doc->Unlock();
             }
             if (copy >= 0)

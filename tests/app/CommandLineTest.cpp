@@ -125,6 +125,8 @@ TEST_F(CommandLineApp, StandardInputBecomesAnUntitledDocument)
     EXPECT_EQ(Text(doc), "from a pipe\nsecond\n");
     EXPECT_TRUE(doc->ref.IsEmpty());
     EXPECT_EQ(std::string(doc->name).rfind("Untitled ", 0), 0u) << doc->name;
+    // The piped text is nowhere else, so the document is unsaved work.
+    EXPECT_NE(doc->changed, 0);
     // A pipe, as from "make | ondle -".
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -148,6 +150,7 @@ TEST_F(CommandLineApp, StandardInputBecomesAnUntitledDocument)
     });
     ASSERT_EQ(Windows(), 4);
     EXPECT_EQ(Text(Shows(Win(3))), "");
+    EXPECT_EQ(Shows(Win(3))->changed, 0);
 }
 
 // The editor is found by its signature in a runtime folder of this test's own, so that no
