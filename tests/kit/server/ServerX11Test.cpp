@@ -206,14 +206,22 @@ TEST_F(OnX, RequestsFromManyThreadsWakeTheLoopOnX)
 
 TEST_F(OnX, ActivatedWindowTakesTheKeyboardFromTheOther)
 {
-    // Without a window manager nothing gives a new window the keyboard; Activate does.
+    // Without a window manager nothing gives a new window the keyboard; Activate does. The
+    // active flag belongs to the window's thread: it is read under the window's lock.
+    auto active = [](BWindow *w) {
+        if (!w->Lock())
+            return false;
+        bool on = w->IsActive();
+        w->Unlock();
+        return on;
+    };
     window->Activate();
-    ASSERT_TRUE(test_window::wait_for(window, [&] { return window->IsActive(); }));
+    ASSERT_TRUE(test_window::wait_for(window, [&] { return active(window); }));
     BWindow *next = new BWindow(BRect(400, 50, 499, 149), "next", B_TITLED_WINDOW, 0);
     ASSERT_TRUE(test_window::show_and_settle(next));
     next->Activate();
-    ASSERT_TRUE(test_window::wait_for(next, [&] { return next->IsActive(); }));
-    ASSERT_TRUE(test_window::wait_for(window, [&] { return !window->IsActive(); }));
+    ASSERT_TRUE(test_window::wait_for(next, [&] { return active(next); }));
+    ASSERT_TRUE(test_window::wait_for(window, [&] { return !active(window); }));
     test_window::quit(next);
 }
 
