@@ -283,8 +283,9 @@ LeafBlock::~LeafBlock()
 
 void LeafBlock::ReleaseUnits(int32 from)
 {
-    for (int32 i = from; i < fUnits; i++)
-        LeafArena::Release(fBytes + static_cast<size_t>(i) * LEAF_MAX);
+    if (from < fUnits)
+        LeafArena::Shared().GiveBack(fBytes + static_cast<size_t>(from) * LEAF_MAX, LEAF_MAX,
+                                     fUnits - from);
     fUnits = from;
 }
 

@@ -382,6 +382,24 @@ bool LeafArena::AddSpare()
     return true;
 }
 
+void LeafArena::GiveBack(char *run, int32 size, int32 count)
+{
+    if (!run || count <= 0)
+        return;
+    const std::size_t span = static_cast<std::size_t>(size) * static_cast<std::size_t>(count);
+    {
+        std::lock_guard<std::mutex> hold(fLock);
+        if (fBlock && run + span == fBlock + fUsed && run >= fBlock) {
+            // The newest run: rewind over it. The arena's own hold keeps the block mapped.
+            fUsed -= span;
+            HeaderOf(fBlock)->users.fetch_sub(count, std::memory_order_relaxed);
+            return;
+        }
+    }
+    for (int32 i = 0; i < count; i++)
+        Release(run + static_cast<std::size_t>(i) * static_cast<std::size_t>(size));
+}
+
 void LeafArena::Release(char *buffer)
 {
     if (buffer)

@@ -73,6 +73,10 @@ public:
 
     // The leaf whose buffer this is no longer uses it.
     static void Release(char *buffer);
+    // Gives back count consecutive buffers of size bytes from run, all unused. When they are
+    // the newest the arena handed out, the arena takes them up again for the next run, so that
+    // a reserve mostly left unused (a command's short output) costs only what was kept.
+    void GiveBack(char *run, int32 size, int32 count);
 
     // Blocks mapped now, by all arenas: a figure for tests and benchmarks. Spare blocks are
     // not counted until the arena starts filling them.

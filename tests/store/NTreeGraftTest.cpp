@@ -234,6 +234,27 @@ TEST(NTreeGraft, MemoryGoesBackWhateverBecomesOfTheBlock)
     EXPECT_LE(LeafArena::MappedBlocks(), before + 1);
 }
 
+TEST(NTreeGraft, ShortBlocksKeptInATreeCostOnlyWhatTheyHold)
+{
+    // A shell document that stays open through many commands with short outputs: each output
+    // is read into a large reserve, and only its first leaves stay in the tree. The unused part
+    // of every reserve must be taken up again, or each command pins a reserve's worth of memory.
+    const std::string text = Text(200, 7);
+    const int32 before = LeafArena::MappedBlocks();
+    TestTree tree;
+    for (int32 round = 0; round < 400; round++) {
+        LeafBlock block;
+        int32 room = 0;
+        char *into = block.Reserve(32768, &room);
+        std::memcpy(into, text.data(), text.size());
+        block.Build(int32(text.size()));
+        ASSERT_EQ(Graft(static_cast<ntree *>(tree.root), &block, 1), int32(text.size()));
+    }
+    // 400 reserves of 32 KB would need seven 2 MB blocks; the 80 KB kept fits in one.
+    EXPECT_LE(LeafArena::MappedBlocks(), before + 1);
+    EXPECT_EQ(tree.root->len, int32(2 + 400 * text.size()));
+}
+
 TEST(NTreeGraft, CountBreaksAgreesWithAPlainCount)
 {
     // Lengths around the sixteen-byte steps and the point where the lanes are summed, texts
