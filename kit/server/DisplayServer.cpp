@@ -77,6 +77,10 @@ bool DisplayServer::Start()
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        // Ours before SDL starts as well: SDL keeps the handler it finds and puts it back while
+        // it closes its connections at the end, when errors of late requests still arrive.
+        if (!fHeadless)
+            install_x_error_handler();
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         // The screen is read before the start is announced, so that a caller asking for it
         // right after Start never sees "no screen" from a server that has one.
