@@ -245,6 +245,12 @@ private:
     // InvertRect by hand where that gives Cairo's pixels (whole pixels, no alpha); false leaves
     // the rect to Cairo.
     bool InvertPixels(BRect rect);
+    // Solid fills by hand where that gives Cairo's pixels: the premultiplied pixel that pattern p
+    // paints in the current mode when it is one opaque colour (false otherwise), and the fill of
+    // the whole pixels `pixels` (view coordinates) with it, inside the clipping (false when the
+    // surface is not one whose pixels are written by hand, and the fill is left to Cairo).
+    bool OpaquePixel(const pattern &p, uint32 *pixel) const;
+    bool FillPixels(const BRegion &pixels, uint32 pixel);
     void ChangedInView(BRect rect);
     void Record(view_trace_op &&op);
     view_trace_op Op(view_trace_op::Kind kind) const;

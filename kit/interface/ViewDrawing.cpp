@@ -136,6 +136,66 @@ bool CutToBox(BRect box, double *ax, double *ay, double *bx, double *by)
 // enough that the differences of two ends cannot overflow.
 constexpr double kFarAway = 1 << 30;
 
+// The operator and the premultiplied ARGB colours of set (on) and clear (off) pattern bits for a
+// fill in drawing mode `mode`.
+cairo_operator_t ModeColours(drawing_mode mode, rgb_color high, rgb_color low, uint32 *on, uint32 *off)
+{
+    const uint32 white = 0xFFFFFFFF;
+    switch (mode) {
+    case B_OP_OVER:
+        *on = Pixel(high, true);
+        *off = 0;
+        return CAIRO_OPERATOR_OVER;
+    case B_OP_ERASE:
+        *on = Pixel(low, true);
+        *off = 0;
+        return CAIRO_OPERATOR_OVER;
+    case B_OP_INVERT:
+        *on = white;
+        *off = 0;
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case B_OP_ADD:
+        *on = Pixel(high, true);
+        *off = Pixel(low, true);
+        return CAIRO_OPERATOR_ADD;
+    case B_OP_SUBTRACT:
+        // Cairo has no subtraction; the difference is the closest operator it offers.
+        *on = Pixel(high, true);
+        *off = Pixel(low, true);
+        return CAIRO_OPERATOR_DIFFERENCE;
+    case B_OP_MIN:
+        *on = Pixel(high, true);
+        *off = Pixel(low, true);
+        return CAIRO_OPERATOR_DARKEN;
+    case B_OP_MAX:
+        *on = Pixel(high, true);
+        *off = Pixel(low, true);
+        return CAIRO_OPERATOR_LIGHTEN;
+    case B_OP_BLEND:
+        high.alpha = low.alpha = 128;
+        *on = Pixel(high, false);
+        *off = Pixel(low, false);
+        return CAIRO_OPERATOR_OVER;
+    case B_OP_ALPHA:
+        *on = Pixel(high, false);
+        *off = Pixel(low, false);
+        return CAIRO_OPERATOR_OVER;
+    case B_OP_COPY:
+    case B_OP_SELECT:
+    default:
+        *on = Pixel(high, true);
+        *off = Pixel(low, true);
+        return CAIRO_OPERATOR_OVER;
+    }
+}
+
+// Whether every edge of rect is a whole number of pixels (not far enough away to lose precision).
+bool WholePixels(BRect rect)
+{
+    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= kFarAway; };
+    return whole(rect.left) && whole(rect.top) && whole(rect.right) && whole(rect.bottom);
+}
+
 }  // namespace
 
 // Sets the operator and source for a fill with pattern p in the current mode. False when the mode
@@ -144,62 +204,8 @@ bool BView::BeginPattern(const pattern &p)
 {
     cairo_t *cr = fCairo;
     const bool high = IsSolidHigh(p), low = IsSolidLow(p);
-    const uint32 white = 0xFFFFFFFF;
     uint32 on, off;  // premultiplied ARGB for set and clear pattern bits
-    cairo_operator_t op = CAIRO_OPERATOR_OVER;
-    switch (fMode) {
-    case B_OP_OVER:
-        on = Pixel(fHigh, true);
-        off = 0;
-        break;
-    case B_OP_ERASE:
-        on = Pixel(fLow, true);
-        off = 0;
-        break;
-    case B_OP_INVERT:
-        on = white;
-        off = 0;
-        op = CAIRO_OPERATOR_DIFFERENCE;
-        break;
-    case B_OP_ADD:
-        op = CAIRO_OPERATOR_ADD;
-        on = Pixel(fHigh, true);
-        off = Pixel(fLow, true);
-        break;
-    case B_OP_SUBTRACT:
-        // Cairo has no subtraction; the difference is the closest operator it offers.
-        op = CAIRO_OPERATOR_DIFFERENCE;
-        on = Pixel(fHigh, true);
-        off = Pixel(fLow, true);
-        break;
-    case B_OP_MIN:
-        op = CAIRO_OPERATOR_DARKEN;
-        on = Pixel(fHigh, true);
-        off = Pixel(fLow, true);
-        break;
-    case B_OP_MAX:
-        op = CAIRO_OPERATOR_LIGHTEN;
-        on = Pixel(fHigh, true);
-        off = Pixel(fLow, true);
-        break;
-    case B_OP_BLEND: {
-        rgb_color h = fHigh, l = fLow;
-        h.alpha = l.alpha = 128;
-        on = Pixel(h, false);
-        off = Pixel(l, false);
-        break;
-    }
-    case B_OP_ALPHA:
-        on = Pixel(fHigh, false);
-        off = Pixel(fLow, false);
-        break;
-    case B_OP_COPY:
-    case B_OP_SELECT:
-    default:
-        on = Pixel(fHigh, true);
-        off = Pixel(fLow, true);
-        break;
-    }
+    const cairo_operator_t op = ModeColours(fMode, fHigh, fLow, &on, &off);
     uint32 color;
     if (high || low) {
         color = high ? on : off;
@@ -219,6 +225,19 @@ bool BView::BeginPattern(const pattern &p)
     return true;
 }
 
+bool BView::OpaquePixel(const pattern &p, uint32 *pixel) const
+{
+    // An opaque colour painted over anything leaves that colour: the fill is a plain store.
+    const bool high = IsSolidHigh(p);
+    if (!high && !IsSolidLow(p))
+        return false;
+    uint32 on, off;
+    if (ModeColours(fMode, fHigh, fLow, &on, &off) != CAIRO_OPERATOR_OVER)
+        return false;
+    *pixel = high ? on : off;
+    return (*pixel >> 24) == 0xFF;
+}
+
 void BView::ChangedInView(BRect rect)
 {
     BPoint offset = fTarget->DrawingOffset();
@@ -234,7 +253,14 @@ void BView::FillRect(BRect rect, pattern p)
         Record(std::move(op));
     }
     cairo_t *cr = Context();
-    if (!cr || !rect.IsValid() || !BeginPattern(p))
+    if (!cr || !rect.IsValid())
+        return;
+    uint32 pixel;
+    if (WholePixels(rect) && OpaquePixel(p, &pixel) && FillPixels(BRegion(rect), pixel)) {
+        ChangedInView(rect);
+        return;
+    }
+    if (!BeginPattern(p))
         return;
     cairo_new_path(cr);
     AddRect(cr, rect);
@@ -372,7 +398,15 @@ void BView::FillRegion(BRegion *region, pattern p)
         Record(std::move(op));
     }
     cairo_t *cr = Context();
-    if (!cr || !region || region->IsEmpty() || !BeginPattern(p))
+    if (!cr || !region || region->IsEmpty())
+        return;
+    // A region holds whole pixels only.
+    uint32 pixel;
+    if (OpaquePixel(p, &pixel) && FillPixels(*region, pixel)) {
+        ChangedInView(region->Frame());
+        return;
+    }
+    if (!BeginPattern(p))
         return;
     cairo_new_path(cr);
     for (int32 i = 0; i < region->CountRects(); i++)
@@ -401,45 +435,6 @@ void BView::InvertRect(BRect rect)
     AddRect(cr, rect);
     cairo_fill(cr);
     ChangedInView(rect);
-}
-
-bool BView::InvertPixels(BRect rect)
-{
-    // A caret or a selection edge is a few whole pixels: inverting them by hand is what Cairo's
-    // difference with white does on a surface without alpha (each colour byte becomes its
-    // complement, the unused byte 0), without the cost of a fill. Anything else goes to Cairo.
-    cairo_surface_t *surface = fTarget->DrawingSurface();
-    if (surface == nullptr || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
-        return false;
-    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= kFarAway; };
-    if (!whole(rect.left) || !whole(rect.top) || !whole(rect.right) || !whole(rect.bottom))
-        return false;
-    BPoint origin = OriginInTarget() + fTarget->DrawingOffset();
-    const long ox = std::lround(origin.x), oy = std::lround(origin.y);
-    // The pixels the context's clip lets through: the view's visible part, inside the surface.
-    BRegion target = VisibleInTarget();
-    target.OffsetBy(fTarget->DrawingOffset());
-    const long sw = cairo_image_surface_get_width(surface);
-    const long sh = cairo_image_surface_get_height(surface);
-    target.IntersectWith(BRect(0, 0, sw - 1, sh - 1));
-    target.IntersectWith(rect.OffsetByCopy(ox, oy));
-    if (target.IsEmpty())
-        return true;
-    cairo_surface_flush(surface);
-    unsigned char *data = cairo_image_surface_get_data(surface);
-    const long stride = cairo_image_surface_get_stride(surface);
-    for (int32 i = 0; i < target.CountRects(); i++) {
-        BRect r = target.RectAt(i);
-        for (long y = (long)r.top; y <= (long)r.bottom; y++) {
-            uint32 *row = (uint32 *)(data + y * stride);
-            for (long x = (long)r.left; x <= (long)r.right; x++)
-                row[x] = ~row[x] & 0x00FFFFFF;
-        }
-    }
-    BRect f = target.Frame();
-    cairo_surface_mark_dirty_rectangle(surface, (int)f.left, (int)f.top, (int)f.Width() + 1,
-                                       (int)f.Height() + 1);
-    return true;
 }
 
 // --- text ------------------------------------------------------------------------------------
