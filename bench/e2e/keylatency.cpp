@@ -5,7 +5,8 @@
 //
 //   keylatency keys [--gap MS] WINDOW [COUNT] [KEY]
 //       focuses the window (an X window id, decimal or 0x hex), sends COUNT presses of KEY (a
-//       keysym name, "a" unless given) and prints the latency figures in milliseconds.
+//       keysym name, "a" unless given; several comma-separated ones are sent in turn) and
+//       prints the latency figures in milliseconds.
 //   keylatency start QUIET_MS -- PROGRAM ARGS...
 //       starts the program and prints the times from its start to its first top-level window's
 //       first drawing, to its first drawing after a key (Down) sent 0.1 s after that (when the
@@ -260,11 +261,26 @@ int Keys(Window window, int count, const char *keyName, int gapMs)
     Screen s;
     if (!Open(s))
         return 1;
-    KeyCode key = XKeysymToKeycode(s.display, XStringToKeysym(keyName));
-    if (key == 0) {
-        fprintf(stderr, "keylatency: no key %s\n", keyName);
-        return 1;
+    // KEY may name several keys, comma-separated, sent in turn ("a,BackSpace" types and takes
+    // back, so that the line never grows past the window and no key scrolls it).
+    std::vector<KeyCode> cycle;
+    {
+        std::string names(keyName);
+        for (size_t at = 0; at <= names.size();) {
+            size_t comma = names.find(',', at);
+            if (comma == std::string::npos)
+                comma = names.size();
+            std::string name = names.substr(at, comma - at);
+            KeyCode code = name.empty() ? 0 : XKeysymToKeycode(s.display, XStringToKeysym(name.c_str()));
+            if (code == 0) {
+                fprintf(stderr, "keylatency: no key %s\n", name.c_str());
+                return 1;
+            }
+            cycle.push_back(code);
+            at = comma + 1;
+        }
     }
+    KeyCode key = cycle[0];
     XRaiseWindow(s.display, window);
     XSetInputFocus(s.display, window, RevertToParent, CurrentTime);
     XSync(s.display, False);
@@ -283,6 +299,7 @@ int Keys(Window window, int count, const char *keyName, int gapMs)
         if (gapMs > 0)
             Settle(s, where, std::chrono::milliseconds(gapMs), ambient);
         Settle(s, where, std::chrono::milliseconds(30), ambient);
+        key = cycle[static_cast<size_t>(i) % cycle.size()];
         Clock::time_point sent = Clock::now();
         XTestFakeKeyEvent(s.display, key, True, CurrentTime);
         XTestFakeKeyEvent(s.display, key, False, CurrentTime);
