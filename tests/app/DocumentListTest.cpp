@@ -140,7 +140,11 @@ TEST_F(DocumentList, MissingFolderAndUnreadablePathsGiveNoDocument)
     Buff *missing = Open(folder.Path() + "/nothing.c");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(missing, nullptr);
-    EXPECT_EQ(out, "Ondle:<sniff> Couldn't open '" + folder.Path() + "/nothing.c'\n");
+    // Other threads of the starting application may print meanwhile: the line must be there,
+    // whole, on a line of its own.
+    const std::string line = "Ondle:<sniff> Couldn't open '" + folder.Path() + "/nothing.c'\n";
+    const size_t at = out.find(line);
+    EXPECT_TRUE(at != std::string::npos && (at == 0 || out[at - 1] == '\n')) << out;
 
     EXPECT_EQ(Open(folder.Path()), nullptr);
     // A named pipe would block the opening for good; a link to a file is that file.
