@@ -8,25 +8,14 @@
 #include <string>
 
 #include "kit/interface/Font.h"
+#include "tests/support/FontInstalled.h"
 #include "support/RenderCanvas.h"
 
 namespace {
 
-bool Installed(const char *charset)
-{
-    std::string command = std::string("fc-list ':charset=") + charset + "' file 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char line[512];
-    bool any = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return any;
-}
-
 TEST(FallbackLayout, WideCharactersTakeTwoCellsAndClicksFindTheirEdges)
 {
-    if (!Installed("4e2d"))
+    if (!FontInstalled("4e2d"))
         GTEST_SKIP() << "no installed font has U+4E2D";
     // "// " then two Han characters (three bytes each), then "x".
     const std::string text = "// \xE4\xB8\xAD\xE6\x96\x87x\nint a;\n";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/interface/InterfaceDefs.h"
+#include "tests/support/FontInstalled.h"
 #include "kit/interface/WindowFields.h"
 #include "messages/Messages.h"
 #include "render/BMapView.h"
@@ -22,19 +23,6 @@ using namespace window_test;
 
 namespace {
 
-// Whether any installed font has the character (asked of fontconfig's own tool).
-bool Installed(const char *charset)
-{
-    std::string command = std::string("fc-list ':charset=") + charset + "' file 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char line[512];
-    bool any = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return any;
-}
-
 const std::string kHan = "\xE4\xB8\xAD";           // U+4E2D
 const std::string kSmile = "\xF0\x9F\x98\x80";     // U+1F600
 // The line, and the byte offset of each character's start (and of the line's end).
@@ -45,7 +33,7 @@ class WideGlyphs : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!Installed("4e2d") || !Installed("1f600"))
+        if (!FontInstalled("4e2d") || !FontInstalled("1f600"))
             GTEST_SKIP() << "no installed font has U+4E2D or U+1F600 "
                             "(fonts-droid-fallback, fonts-noto-color-emoji)";
         doc = NewDoc((kLine + "\nsecond line\n").c_str());

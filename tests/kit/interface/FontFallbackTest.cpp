@@ -11,23 +11,10 @@
 #include <string>
 
 #include "kit/interface/Font.h"
+#include "tests/support/FontInstalled.h"
 #include "support/Canvas.h"
 
 namespace {
-
-// Whether any installed font has the character (asked of fontconfig's own tool, so that the
-// test says plainly when the machine has no font for it).
-bool Installed(const char *charset)
-{
-    std::string command = std::string("fc-list ':charset=") + charset + "' file 2>/dev/null";
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return false;
-    char line[512];
-    bool any = fgets(line, sizeof line, pipe) != nullptr;
-    pclose(pipe);
-    return any;
-}
 
 // The columns that hold ink, first and last; -1 when none do.
 std::pair<int, int> InkColumns(const Canvas &c)
@@ -47,7 +34,7 @@ const char kHan[] = "\xE4\xB8\xAD";  // U+4E2D, a wide character
 
 TEST(FontFallback, MonospacedCellsStayWholeAndTheCharacterIsDrawn)
 {
-    if (!Installed("4e2d"))
+    if (!FontInstalled("4e2d"))
         GTEST_SKIP() << "no installed font has U+4E2D";
     BFont mono;
     ASSERT_EQ(mono.SetFamilyAndStyle("DejaVu Sans Mono", nullptr), B_OK);
@@ -83,7 +70,7 @@ TEST(FontFallback, MonospacedCellsStayWholeAndTheCharacterIsDrawn)
 
 TEST(FontFallback, ProportionalFontsTakeTheStandInsOwnWidth)
 {
-    if (!Installed("4e2d"))
+    if (!FontInstalled("4e2d"))
         GTEST_SKIP() << "no installed font has U+4E2D";
     BFont plain;
     ASSERT_EQ(plain.SetFamilyAndStyle("DejaVu Sans", nullptr), B_OK);
@@ -144,9 +131,9 @@ Ink InkIn(const Canvas &c, int left, int right)
 // put each character's edges where the next one starts.
 TEST(FontFallback, EmojiAndHanAreDrawnInsideTheirCells)
 {
-    if (!Installed("1f600"))
+    if (!FontInstalled("1f600"))
         GTEST_SKIP() << "no installed font has U+1F600 (fonts-noto-color-emoji is not installed)";
-    if (!Installed("4e2d"))
+    if (!FontInstalled("4e2d"))
         GTEST_SKIP() << "no installed font has U+4E2D (fonts-droid-fallback is not installed)";
     struct Case {
         const char *family;
