@@ -21,20 +21,33 @@ constexpr const char *kFieldPath = "path";
 constexpr const char *kFieldOpcode = "opcode";
 constexpr const char *kFieldWhich = "which";
 
-}  // namespace
-
-DiskStamp DiskStamp::Of(const std::string &path)
+DiskStamp StampOf(const struct stat &st)
 {
     DiskStamp stamp;
-    struct stat st;
-    if (path.empty() || stat(path.c_str(), &st) != 0)
-        return stamp;
     stamp.exists = true;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;
     stamp.modified = int64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return stamp;
+}
+
+}  // namespace
+
+DiskStamp DiskStamp::Of(const std::string &path)
+{
+    struct stat st;
+    if (path.empty() || stat(path.c_str(), &st) != 0)
+        return DiskStamp();
+    return StampOf(st);
+}
+
+DiskStamp DiskStamp::OfOpen(int fd)
+{
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+        return DiskStamp();
+    return StampOf(st);
 }
 
 DiskWatch::DiskWatch(Buff *doc) : fDoc(doc) {}
@@ -55,7 +68,13 @@ void DiskWatch::Unwatch()
 void DiskWatch::Note()
 {
     const std::string path = fDoc->ref.IsEmpty() ? std::string() : fDoc->ref.Path();
-    fSeen = DiskStamp::Of(path);
+    Note(DiskStamp::Of(path));
+}
+
+void DiskWatch::Note(const DiskStamp &written)
+{
+    const std::string path = fDoc->ref.IsEmpty() ? std::string() : fDoc->ref.Path();
+    fSeen = path.empty() ? DiskStamp() : written;
     if (path == fWatched)
         return;
     Unwatch();
@@ -63,16 +82,24 @@ void DiskWatch::Note()
         return;
     BMessenger target(nullptr, fDoc);
     int32 id = watch_file(path.c_str(), [target, path](int32 opcode) {
-        BMessage report(kChanged);
-        report.AddString(kFieldPath, path.c_str());
-        report.AddInt32(kFieldOpcode, opcode);
-        // Never waits: a full queue keeps it aside, and reports not yet taken fold into one.
-        return target.SendMessageLater(&report, B_POST_COALESCE) != B_BAD_PORT_ID;
+        return Report(target, path, opcode);
     });
     if (id > 0) {
         fWatch = id;
         fWatched = path;
+        // A change made before the watch began is never reported by it: it is looked for now.
+        if (DiskStamp::Of(path) != fSeen)
+            Report(target, path, B_FILE_WATCH_CHANGED);
     }
+}
+
+bool DiskWatch::Report(const BMessenger &target, const std::string &path, int32 opcode)
+{
+    BMessage report(kChanged);
+    report.AddString(kFieldPath, path.c_str());
+    report.AddInt32(kFieldOpcode, opcode);
+    // Never waits: a full queue keeps it aside, and reports not yet taken fold into one.
+    return target.SendMessageLater(&report, B_POST_COALESCE) != B_BAD_PORT_ID;
 }
 
 bool DiskWatch::Handle(BMessage *message)

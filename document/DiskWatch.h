@@ -21,6 +21,7 @@
 
 class Buff;
 class BMessage;
+class BMessenger;
 
 // What a file looked like: enough to tell a write of ours from anybody else's.
 struct DiskStamp {
@@ -30,6 +31,9 @@ struct DiskStamp {
     int64 modified = 0;  // nanoseconds
     bool operator==(const DiskStamp &) const = default;
     static DiskStamp Of(const std::string &path);
+    // The stamp of an open file: what this program itself read or wrote, whatever its name has
+    // come to name since.
+    static DiskStamp OfOpen(int fd);
 };
 
 class DiskWatch {
@@ -43,8 +47,13 @@ public:
     DiskWatch &operator=(const DiskWatch &) = delete;
 
     // After the document has read or written its file: takes the file's stamp and watches the
-    // document's file (a new one after Save As; none for a document without a file).
+    // document's file (a new one after Save As; none for a document without a file). A save
+    // gives the stamp of the file it wrote, taken from its descriptor before the file got its
+    // name: whatever happens to the name after that (a deletion or a replacement in the moment
+    // before this call) is someone else's change and is reported. Without one, the stamp is read
+    // by the file's name.
     void Note();
+    void Note(const DiskStamp &written);
     // Handles the two codes above (the document's dispatch hands them here); false for others.
     bool Handle(BMessage *message);
 
@@ -54,6 +63,8 @@ public:
     bool Asking() const { return fAsking; }
 
 private:
+    // Posts a watcher's report to the document; false once the document has gone.
+    static bool Report(const BMessenger &target, const std::string &path, int32 opcode);
     void Changed(BMessage *message);
     void Answered(BMessage *message);
     // Reads the file again, each cursor staying on its line (its column kept where the line is

@@ -342,9 +342,10 @@ private:
     int32 LoadFrom(const std::function<ssize_t(char *, size_t)> &read);
     static bool ReadWhole(BFile *file, std::string *contents);
     void ReadType();
-    int32 SaveSafely(const char *path, status_t *error);
-    int32 SaveInPlace(const char *path, status_t *error);
-    void AfterSave();
+    // Both answer the stamp of the file written, taken from its descriptor (DiskWatch.h).
+    int32 SaveSafely(const char *path, status_t *error, DiskStamp *written);
+    int32 SaveInPlace(const char *path, status_t *error, DiskStamp *written);
+    void AfterSave(const DiskStamp &written);
     // Whether the text at history index b is the file's contents; DiskHere notes that the
     // current text is (the history's end and, for a save, the undo position).
     bool AtDisk(int32 b);

@@ -279,18 +279,19 @@ int32 Buff::PutFile(BFile *file)
         FError("An error occured writing to the file");
         return 0;
     }
-    AfterSave();
+    // The file given may be any file: the document's own is stamped by its name.
+    AfterSave(DiskStamp::Of(ref.IsEmpty() ? std::string() : ref.Path()));
     return 1;
 }
 
-void Buff::AfterSave()
+void Buff::AfterSave(const DiskStamp &written)
 {
     // The application is told even when the document was clean already, so that it refreshes
     // names and titles.
     changed = 1;
     Change(0);
     DiskHere(true);
-    diskwatch.Note();
+    diskwatch.Note(written);
 }
 
 // ---- MIME type -------------------------------------------------------------------------

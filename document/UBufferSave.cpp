@@ -169,7 +169,7 @@ void SyncFolder(const std::string &path)
 
 }  // namespace
 
-int32 Buff::SaveSafely(const char *path, status_t *error)
+int32 Buff::SaveSafely(const char *path, status_t *error, DiskStamp *written)
 {
     struct stat original;
     bool exists = lstat(path, &original) == 0;
@@ -223,6 +223,9 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
         if (*error == B_OK)
             result = kSaved;
     }
+    // The stamp of what was written, before the file takes the name: another program may
+    // delete or replace it the moment it has.
+    *written = DiskStamp::OfOpen(fd);
     file.Unset();
     if (result == kSaved && rename(sibling.c_str(), path) != 0) {
         *error = status_from_errno(errno);
@@ -236,7 +239,7 @@ int32 Buff::SaveSafely(const char *path, status_t *error)
     return kSaved;
 }
 
-int32 Buff::SaveInPlace(const char *path, status_t *error)
+int32 Buff::SaveInPlace(const char *path, status_t *error, DiskStamp *written)
 {
     BFile file(path, B_WRITE_ONLY | B_CREATE_FILE);
     if (file.InitCheck() != B_OK) {
@@ -246,6 +249,7 @@ int32 Buff::SaveInPlace(const char *path, status_t *error)
     if (!WriteText(&file, error))
         return kWriteFailed;
     *error = file.Sync();
+    *written = DiskStamp::OfOpen(file.FileDescriptor());
     return *error == B_OK ? kSaved : kWriteFailed;
 }
 
@@ -257,9 +261,10 @@ int32 Buff::PutToEnt()
     }
     std::string path = JoinPath(ref.directory, ref.name);
     status_t error = B_OK;
-    int32 result = FollowLinks(&path) ? SaveSafely(path.c_str(), &error) : int32(kCantOpen);
+    DiskStamp written;
+    int32 result = FollowLinks(&path) ? SaveSafely(path.c_str(), &error, &written) : int32(kCantOpen);
     if (result == kUseInPlace) {
-        result = SaveInPlace(path.c_str(), &error);
+        result = SaveInPlace(path.c_str(), &error, &written);
         // The file now holds part of the text: no state of the history matches it any more.
         if (result == kWriteFailed)
             disk.Reset();
@@ -268,7 +273,7 @@ int32 Buff::PutToEnt()
 
     switch (result) {
     case kSaved:
-        AfterSave();
+        AfterSave(written);
         return 1;
     case kCantOpen:
         FError("Couldn't open file for writing");
