@@ -152,15 +152,24 @@ bool Buff::ShellNewline(BLooper *win)
     if (ePos >= Size() - 1) {
         // The command line ends the text: give it a line end of its own first, so the output
         // starts on the next line instead of running on from the command. A cursor at the end
-        // moved past that line end with the insertion; it goes back to the command line, or
-        // it would share the output point and every key typed would land among the output.
+        // moves past that line end with the insertion, onto the output point.
         MoveTo(kScratchPlace, Size() - 1);
         AddChar(kScratchPlace, "\n", 1, 0);
         MoveTo(kScratchPlace, -1);
-        MoveTo(cur, p);
         ePos = Size() - 2;
     }
-    MoveTo(kShellPoint, ePos + 1);
+    // A cursor on the output point would move on with every piece of output, and every key
+    // typed there would land among it: each window's cursor standing there, the one where Enter
+    // was pressed included, goes back to the end of the command line.
+    const int32 out = ePos + 1;
+    auto keepOffOutput = [this, out, ePos](int32 c) {
+        if (c >= 0 && c < kPlaces && place[c] != nullptr && Pos(c) == out)
+            MoveTo(c, ePos);
+    };
+    keepOffOutput(cur);
+    for (int32 k = 0; k < stats->count; k++)
+        keepOffOutput(RecordAt(k)->cursor);
+    MoveTo(kShellPoint, out);
     MyExec(win, kShellPoint, line + 1);
     return true;
 }
