@@ -1,7 +1,8 @@
-// The test query (app/TestQuery.h): each window's title and status bar, written for a test
-// that drives the program from outside.
+// The test query (app/TestQuery.h): each window's title and status bar, each document's size
+// and history and the heap, written for a test that drives the program from outside.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,9 +12,16 @@
 
 #include "app/OndleApplication.h"
 #include "app/TestQuery.h"
+#include "document/UBuffer.h"
 #include "kit/app/Message.h"
+#include "store/zr_list.h"
 #include "window/OndleWindow.h"
 #include "window/StatusView.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime answers this (not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -56,9 +64,39 @@ bool WriteWhole(const std::string &path, const std::string &text)
     return true;
 }
 
+// The bytes the program's allocator has handed out and not had back: its own count under the
+// address sanitizer (whose allocator replaces the C library's), else the C library's over all
+// its arenas, small blocks and mapped large ones alike.
+int64 LiveHeapBytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return static_cast<int64>(__sanitizer_get_current_allocated_bytes());
+#else
+    struct mallinfo2 info = mallinfo2();
+    return static_cast<int64>(info.uordblks + info.hblkhd);
+#endif
+}
+
 }  // namespace
 
-std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &windows)
+int64 UndoHistoryBytes(const CList *history)
+{
+    if (history == nullptr)
+        return 0;
+    int64 bytes = static_cast<int64>(history->max) * static_cast<int64>(sizeof(void *));
+    for (int32 i = 0; i < history->count; i++) {
+        const UndoOp *op = static_cast<const UndoOp *>(history->ItemV(i));
+        if (op == nullptr)
+            continue;
+        bytes += sizeof(UndoOp);
+        if (op->kind == 1 && op->data != nullptr && op->size > 0)
+            bytes += op->size;
+    }
+    return bytes;
+}
+
+std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &windows,
+                              const std::vector<QueriedDocument> &documents, int64 heap)
 {
     std::string out = "query " + std::to_string(serial) + "\n";
     for (const QueriedWindow &w : windows) {
@@ -67,6 +105,12 @@ std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &wi
         out += "line " + Escaped(w.line) + "\n";
         out += "column " + Escaped(w.column) + "\n";
     }
+    for (const QueriedDocument &d : documents) {
+        out += "document " + Escaped(d.name) + "\n";
+        out += "bytes " + std::to_string(d.bytes) + "\n";
+        out += "undo " + std::to_string(d.undoRecords) + " " + std::to_string(d.undoBytes) + "\n";
+    }
+    out += "heap " + std::to_string(heap) + "\n";
     return out;
 }
 
@@ -92,6 +136,20 @@ void OndleApplication::AnswerQuery(BMessage *message)
         win->Unlock();
         windows.push_back(w);
     }
-    if (!WriteWhole(path, FormatQueryAnswer(serial, windows)))
+    std::vector<QueriedDocument> documents;
+    for (int32 i = 0; i < CountItems(); i++) {
+        Buff *doc = BuffAt(i);
+        if (doc == nullptr || !LockLoop(doc))
+            continue;
+        QueriedDocument d;
+        d.name = doc->name;
+        // The text lies between the two line ends that every document keeps at its ends.
+        d.bytes = doc->Size() > 2 ? doc->Size() - 2 : 0;
+        d.undoRecords = doc->undo != nullptr ? doc->undo->count : 0;
+        d.undoBytes = UndoHistoryBytes(doc->undo);
+        doc->Unlock();
+        documents.push_back(d);
+    }
+    if (!WriteWhole(path, FormatQueryAnswer(serial, windows, documents, LiveHeapBytes())))
         fprintf(stderr, "ondle: could not write the test query's answer to %s\n", path);
 }

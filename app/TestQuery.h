@@ -8,12 +8,20 @@
 // that one, the query's serial number and each window's title, status bar message and cursor
 // position. The message names nothing: whoever started the program chose where answers go.
 //
+// The documents' sizes and the heap are there for a soak run that tells the memory the texts
+// and their histories account for from the rest.
+//
 // Answer format, one "key value" line each, "\" and line breaks of values written as \\ and \n:
 //   query SERIAL
 //   window TITLE        (then, for that window:)
 //   status MESSAGE
 //   line LINE           (the status bar's line field, 1-based)
 //   column COLUMN
+//   document NAME       (after the windows, once per open document:)
+//   bytes BYTES         (the text's length)
+//   undo RECORDS BYTES  (the undo history's records and the memory they hold, texts included)
+//   heap BYTES          (last: the memory the allocator has handed out and not had back, -1
+//                        where it cannot tell)
 
 #include <string>
 #include <vector>
@@ -32,5 +40,19 @@ struct QueriedWindow {
     std::string column;
 };
 
-// The answer's text for a serial and the windows, in the format above.
-std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &windows);
+// One open document as the answer reports it.
+struct QueriedDocument {
+    std::string name;
+    int64 bytes = 0;
+    int64 undoRecords = 0;
+    int64 undoBytes = 0;
+};
+
+// The answer's text for a serial, the windows, the documents and the heap, in the format above.
+std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &windows,
+                              const std::vector<QueriedDocument> &documents = {}, int64 heap = -1);
+
+class CList;
+// What an undo history (a list of UndoOp records) holds in memory: the records, their texts and
+// the list's cells.
+int64 UndoHistoryBytes(const CList *history);

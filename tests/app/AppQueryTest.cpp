@@ -1,10 +1,15 @@
 // The test query: with ONDLE_TEST_QUERY naming a file, the application answers MSG_TEST_QUERY
-// there with each window's title, status bar message and cursor position; without it, nothing.
+// there with each window's title, status bar message and cursor position, each document's size
+// and history and the heap; without it, nothing.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/TestQuery.h"
+#include "document/UBuffer.h"
+#include "store/zr_list.h"
 #include "support/AppWindows.h"
 
 namespace {
@@ -57,6 +62,57 @@ TEST_F(AppQuery, AnswersEachWindowsTitleStatusAndPosition)
     EXPECT_NE(text.find("\nwindow " + Title(Win(1)) + "\n"), std::string::npos) << text;
 }
 
+// The answer's "key value" line of that key after the line "document NAME", empty when absent.
+std::string DocumentLine(const std::string &answer, const std::string &name, const std::string &key)
+{
+    size_t at = answer.find("\ndocument " + name + "\n");
+    if (at == std::string::npos)
+        return "";
+    at = answer.find("\n" + key + " ", at + 1);
+    if (at == std::string::npos)
+        return "";
+    size_t from = at + key.size() + 2;
+    return answer.substr(from, answer.find('\n', from) - from);
+}
+
+TEST_F(AppQuery, AnswersEachDocumentsTextAndHistoryAndTheHeap)
+{
+    setenv(kTestQueryEnv, answer.c_str(), 1);
+    std::string path = folder.Write("sizes.txt", "one\ntwo\n");
+    Start({path});
+    Buff *doc = Shows(Win(0));
+    doc->Lock();
+    const std::string name = doc->name;
+    doc->Unlock();
+    Ask(1);
+    std::string before = TempFolder::Read(answer);
+    EXPECT_EQ(DocumentLine(before, name, "bytes"), "8") << before;
+    long long records = 0, bytes = 0;
+    ASSERT_EQ(sscanf(DocumentLine(before, name, "undo").c_str(), "%lld %lld", &records, &bytes), 2) << before;
+    EXPECT_EQ(records, 0);
+
+    // Typing adds to the text and to the history; a removal's record holds the removed bytes.
+    Type(doc, "a longer line of typing");
+    doc->Lock();
+    doc->Remove(1, 5);  // "a lo"
+    doc->Change(1);
+    doc->Unlock();
+    Ask(2);
+    std::string after = TempFolder::Read(answer);
+    EXPECT_EQ(DocumentLine(after, name, "bytes"), std::to_string(8 + 23 - 4)) << after;
+    long long laterRecords = 0, laterBytes = 0;
+    ASSERT_EQ(sscanf(DocumentLine(after, name, "undo").c_str(), "%lld %lld", &laterRecords, &laterBytes), 2)
+        << after;
+    EXPECT_GE(laterRecords, 2);
+    EXPECT_GE(laterBytes, bytes + 4 + 2 * static_cast<long long>(sizeof(UndoOp))) << after;
+    // The heap comes last, and the running program has some.
+    size_t heap = after.rfind("\nheap ");
+    ASSERT_NE(heap, std::string::npos) << after;
+    EXPECT_GT(std::stoll(after.substr(heap + 6)), 0) << after;
+    EXPECT_EQ(after.back(), '\n');
+    EXPECT_EQ(after.find('\n', heap + 1), after.size() - 1) << after;
+}
+
 TEST_F(AppQuery, WithoutTheEnvironmentNothingIsWritten)
 {
     unsetenv(kTestQueryEnv);
@@ -79,8 +135,41 @@ TEST(QueryAnswer, ValuesKeepOneLineEach)
          "query 2\nwindow back\\\\slash\nstatus two\\nlines\nline 1\ncolumn 1\n"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(FormatQueryAnswer(2, {c.window}), c.expected) << c.window.title;
-    EXPECT_EQ(FormatQueryAnswer(5, {}), "query 5\n");
+        EXPECT_EQ(FormatQueryAnswer(2, {c.window}), c.expected + "heap -1\n") << c.window.title;
+    EXPECT_EQ(FormatQueryAnswer(5, {}), "query 5\nheap -1\n");
+    EXPECT_EQ(FormatQueryAnswer(6, {{"w", "", "1", "0"}}, {{"two\nlines", 12, 3, 150}, {"b", 0, 0, 32}}, 4096),
+              "query 6\nwindow w\nstatus \nline 1\ncolumn 0\n"
+              "document two\\nlines\nbytes 12\nundo 3 150\n"
+              "document b\nbytes 0\nundo 0 32\n"
+              "heap 4096\n");
+}
+
+// What a history holds: its cells, every record, and the texts of the insertions that undo
+// removals; an insertion's record (a removal when undone) holds no text, however long its range.
+TEST(QueryAnswer, UndoHistoryBytesCountRecordsCellsAndRemovedTexts)
+{
+    EXPECT_EQ(UndoHistoryBytes(nullptr), 0);
+    char removed[30] = {};
+    UndoOp marker{nullptr, 20, 0, -1};
+    UndoOp insertion{nullptr, 5, 500, 0};
+    UndoOp removal{removed, 5, 30, 1};
+    const int64 record = sizeof(UndoOp), cell = sizeof(void *);
+    struct Case {
+        std::vector<UndoOp *> records;
+        int64 beyondCells;
+    } cases[] = {
+        {{}, 0},
+        {{&marker}, record},
+        {{&marker, &insertion}, 2 * record},
+        {{&marker, &insertion, &removal}, 3 * record + 30},
+        {{&removal, &removal}, 2 * (record + 30)},
+    };
+    for (const Case &c : cases) {
+        CList history;
+        for (UndoOp *op : c.records)
+            history.Add(op, history.count);
+        EXPECT_EQ(UndoHistoryBytes(&history), history.max * cell + c.beyondCells) << c.records.size();
+    }
 }
 
 }  // namespace
