@@ -14,6 +14,7 @@
 #include "app/TestQuery.h"
 #include "document/UBuffer.h"
 #include "kit/app/Message.h"
+#include "store/NTree.h"
 #include "store/zr_list.h"
 #include "window/OndleWindow.h"
 #include "window/StatusView.h"
@@ -79,6 +80,31 @@ int64 LiveHeapBytes()
 
 }  // namespace
 
+void AddTreeBytes(const nnode *node, TreeBytes *bytes)
+{
+    if (node == nullptr)
+        return;
+    if (node->type == 1) {
+        const ntree *inner = static_cast<const ntree *>(node);
+        bytes->nodes += sizeof(ntree);
+        AddTreeBytes(inner->child[0], bytes);
+        AddTreeBytes(inner->child[1], bytes);
+        return;
+    }
+    const ndata *leaf = static_cast<const ndata *>(node);
+    bytes->nodes += sizeof(ndata);
+    if (leaf->data != nullptr && leaf->max > 0) {
+        if (leaf->own)
+            bytes->owned += leaf->max;
+        else
+            bytes->shared += leaf->max;
+    }
+    if (leaf->places != nullptr) {
+        bytes->nodes += sizeof(CList) + static_cast<int64>(leaf->places->count) * sizeof(nplace);
+        bytes->owned += static_cast<int64>(leaf->places->max) * static_cast<int64>(sizeof(void *));
+    }
+}
+
 int64 UndoHistoryBytes(const CList *history)
 {
     if (history == nullptr)
@@ -108,6 +134,8 @@ std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &wi
     for (const QueriedDocument &d : documents) {
         out += "document " + Escaped(d.name) + "\n";
         out += "bytes " + std::to_string(d.bytes) + "\n";
+        out += "tree " + std::to_string(d.tree.nodes) + " " + std::to_string(d.tree.owned) + " " +
+               std::to_string(d.tree.shared) + "\n";
         out += "undo " + std::to_string(d.undoRecords) + " " + std::to_string(d.undoBytes) + "\n";
     }
     out += "heap " + std::to_string(heap) + "\n";
@@ -145,6 +173,7 @@ void OndleApplication::AnswerQuery(BMessage *message)
         d.name = doc->name;
         // The text lies between the two line ends that every document keeps at its ends.
         d.bytes = doc->Size() > 2 ? doc->Size() - 2 : 0;
+        AddTreeBytes(doc->root, &d.tree);
         d.undoRecords = doc->undo != nullptr ? doc->undo->count : 0;
         d.undoBytes = UndoHistoryBytes(doc->undo);
         doc->Unlock();

@@ -19,6 +19,9 @@
 //   column COLUMN
 //   document NAME       (after the windows, once per open document:)
 //   bytes BYTES         (the text's length)
+//   tree NODES OWNED SHARED  (the text tree's memory: its nodes and places, which come from
+//                        pools; the leaves' own buffers and places lists, from the allocator;
+//                        leaf buffers in the shared blocks of loaded text)
 //   undo RECORDS BYTES  (the undo history's records and the memory they hold, texts included)
 //   heap BYTES          (last: the memory the allocator has handed out and not had back, -1
 //                        where it cannot tell)
@@ -40,10 +43,18 @@ struct QueriedWindow {
     std::string column;
 };
 
+// The memory a text tree holds, by where it comes from (see the answer's "tree" line).
+struct TreeBytes {
+    int64 nodes = 0;
+    int64 owned = 0;
+    int64 shared = 0;
+};
+
 // One open document as the answer reports it.
 struct QueriedDocument {
     std::string name;
     int64 bytes = 0;
+    TreeBytes tree;
     int64 undoRecords = 0;
     int64 undoBytes = 0;
 };
@@ -53,6 +64,9 @@ std::string FormatQueryAnswer(int64 serial, const std::vector<QueriedWindow> &wi
                               const std::vector<QueriedDocument> &documents = {}, int64 heap = -1);
 
 class CList;
+class nnode;
+// Adds what the tree under node holds to bytes (nothing for null).
+void AddTreeBytes(const nnode *node, TreeBytes *bytes);
 // What an undo history (a list of UndoOp records) holds in memory: the records, their texts and
 // the list's cells.
 int64 UndoHistoryBytes(const CList *history);

@@ -9,6 +9,7 @@
 
 #include "app/TestQuery.h"
 #include "document/UBuffer.h"
+#include "store/NTree.h"
 #include "store/zr_list.h"
 #include "support/AppWindows.h"
 
@@ -105,6 +106,12 @@ TEST_F(AppQuery, AnswersEachDocumentsTextAndHistoryAndTheHeap)
         << after;
     EXPECT_GE(laterRecords, 2);
     EXPECT_GE(laterBytes, bytes + 4 + 2 * static_cast<long long>(sizeof(UndoOp))) << after;
+    // The tree's buffers hold at least the text and its two end marks, and it has nodes.
+    long long nodes = 0, owned = 0, shared = 0;
+    ASSERT_EQ(sscanf(DocumentLine(after, name, "tree").c_str(), "%lld %lld %lld", &nodes, &owned, &shared), 3)
+        << after;
+    EXPECT_GE(owned + shared, 8 + 23 - 4 + 2) << after;
+    EXPECT_GE(nodes, static_cast<long long>(sizeof(ntree) + sizeof(ndata))) << after;
     // The heap comes last, and the running program has some.
     size_t heap = after.rfind("\nheap ");
     ASSERT_NE(heap, std::string::npos) << after;
@@ -137,10 +144,11 @@ TEST(QueryAnswer, ValuesKeepOneLineEach)
     for (const Case &c : cases)
         EXPECT_EQ(FormatQueryAnswer(2, {c.window}), c.expected + "heap -1\n") << c.window.title;
     EXPECT_EQ(FormatQueryAnswer(5, {}), "query 5\nheap -1\n");
-    EXPECT_EQ(FormatQueryAnswer(6, {{"w", "", "1", "0"}}, {{"two\nlines", 12, 3, 150}, {"b", 0, 0, 32}}, 4096),
+    EXPECT_EQ(FormatQueryAnswer(6, {{"w", "", "1", "0"}},
+                                {{"two\nlines", 12, {200, 48, 0}, 3, 150}, {"b", 0, {}, 0, 32}}, 4096),
               "query 6\nwindow w\nstatus \nline 1\ncolumn 0\n"
-              "document two\\nlines\nbytes 12\nundo 3 150\n"
-              "document b\nbytes 0\nundo 0 32\n"
+              "document two\\nlines\nbytes 12\ntree 200 48 0\nundo 3 150\n"
+              "document b\nbytes 0\ntree 0 0 0\nundo 0 32\n"
               "heap 4096\n");
 }
 
