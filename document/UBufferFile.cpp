@@ -158,13 +158,16 @@ int32 Buff::GetFromEnt(entry_ref *from)
         return 0;
     }
     ref = *from;
+    // The stamp of the file read, taken before reading: a change to it from here on (while it
+    // is read, or to its name afterwards) is someone else's and is reported.
+    const DiskStamp read = DiskStamp::OfOpen(file.FileDescriptor());
     int32 complete = GetFile(&file);
     ReadType();
     if (!complete) {
         // A part of the file must never be saved over the whole of it.
         ref = entry_ref();
     }
-    diskwatch.Note();
+    diskwatch.Note(read);
     return 1;
 }
 
@@ -353,6 +356,7 @@ int32 Buff::Revert(BLooper *win)
     // The whole file is read before the text is touched, so that a read failing part-way
     // (an I/O error, a file cut short under us) cannot leave the user with neither text.
     std::string contents;
+    const DiskStamp read = DiskStamp::OfOpen(file.FileDescriptor());  // as GetFromEnt's
     if (!ReadWhole(&file, &contents)) {
         beep();
         FError("An error occured reading the file");
@@ -373,7 +377,7 @@ int32 Buff::Revert(BLooper *win)
     ReadType();
     if (!complete)
         ref = entry_ref();
-    diskwatch.Note();
+    diskwatch.Note(read);
     MoveTo(cur, keep < 1 ? 1 : keep);
     TX(PORT_RELAYOUT, 0, Size());
     DoMsg(win, "Reverted", 0);

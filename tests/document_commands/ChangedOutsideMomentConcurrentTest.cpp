@@ -1,11 +1,13 @@
-// Another program deleting or replacing a file in the moment between a save's rename and the
-// document's note of what it wrote: the change is that program's, and the document tells it as
-// any other. This program's rename() renames and then, once, runs the step a test has armed, so
-// the other program always acts exactly in that moment.
+// Another program deleting or replacing a file in the moment after the document has written or
+// read it and before the document notes what it wrote or read: the change is that program's, and
+// the document tells it as any other. Two calls of this program's own bring the other program in
+// exactly at that moment, once, when a test has armed them: rename() (the save's last step) and
+// the reading of the file's type (which a load and a revert do after reading the text).
 
 #include "support/DocHarness.h"
 
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,35 +25,55 @@
 
 namespace {
 
+using Step = std::function<void()>;
 std::mutex gStepLock;
-std::function<void(const std::string &renamedTo)> gAfterRename;
+Step gAfterRename;
+Step gBeforeType;
 
-void ArmAfterRename(std::function<void(const std::string &)> step)
+void Arm(Step *slot, Step step)
 {
     std::lock_guard<std::mutex> hold(gStepLock);
-    gAfterRename = std::move(step);
+    *slot = std::move(step);
 }
 
-int RenameThenStep(const char *from, const char *to)
+void RunOnce(Step *slot)
 {
-    const int r = int(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
-    if (r != 0)
-        return r;
-    std::function<void(const std::string &)> step;
+    Step step;
     {
         std::lock_guard<std::mutex> hold(gStepLock);
-        step.swap(gAfterRename);
+        step.swap(*slot);
     }
     if (step)
-        step(to);
-    return r;
+        step();
+}
+
+bool IsTypeAttribute(const char *name)
+{
+    return name != nullptr && strcmp(name, "user.mime_type") == 0;
 }
 
 }  // namespace
 
 extern "C" int rename(const char *from, const char *to)
 {
-    return RenameThenStep(from, to);
+    const int r = int(syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, 0));
+    if (r == 0)
+        RunOnce(&gAfterRename);
+    return r;
+}
+
+extern "C" ssize_t getxattr(const char *path, const char *name, void *value, size_t size)
+{
+    if (IsTypeAttribute(name))
+        RunOnce(&gBeforeType);
+    return ssize_t(syscall(SYS_getxattr, path, name, value, size));
+}
+
+extern "C" ssize_t fgetxattr(int fd, const char *name, void *value, size_t size)
+{
+    if (IsTypeAttribute(name))
+        RunOnce(&gBeforeType);
+    return ssize_t(syscall(SYS_fgetxattr, fd, name, value, size));
 }
 
 namespace {
@@ -62,7 +84,7 @@ bool Exists(const std::string &path)
     return stat(path.c_str(), &st) == 0;
 }
 
-// What the other program does to the saved file right after the rename.
+// What the other program does to the file.
 void Delete(const std::string &path)
 {
     ASSERT_EQ(unlink(path.c_str()), 0);
@@ -75,14 +97,27 @@ void Replace(const std::string &path)
     ASSERT_EQ(int(syscall(SYS_renameat2, AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), 0)), 0);
 }
 
-class ChangedAfterSaveConcurrentTest : public testing::Test {
+class ChangedOutsideMomentConcurrentTest : public testing::Test {
 protected:
-    void TearDown() override { ArmAfterRename(nullptr); }
+    void TearDown() override
+    {
+        Arm(&gAfterRename, nullptr);
+        Arm(&gBeforeType, nullptr);
+    }
+    // A running document with the file loaded.
+    void Load(DocHarness &h, const std::string &path)
+    {
+        entry_ref ref;
+        ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
+        h.doc->Lock();
+        ASSERT_EQ(h.doc->GetFromEnt(&ref), 1);
+        h.doc->Unlock();
+    }
     TempDir dir;
     const std::string folder = dir.Path();
 };
 
-TEST_F(ChangedAfterSaveConcurrentTest, ChangeRightAfterTheRenameIsTold)
+TEST_F(ChangedOutsideMomentConcurrentTest, ChangeRightAfterTheRenameIsTold)
 {
     struct Case {
         const char *name;
@@ -100,13 +135,9 @@ TEST_F(ChangedAfterSaveConcurrentTest, ChangeRightAfterTheRenameIsTold)
         const std::string path = folder + "/" + c.name + ".c";
         std::ofstream(path) << "old\n";
         DocHarness h;
-        entry_ref ref;
-        ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
-        h.doc->Lock();
-        ASSERT_EQ(h.doc->GetFromEnt(&ref), 1);
-        h.doc->Unlock();
+        Load(h, path);
         h.Send(Msg(MSG_INSERT_TEXT).Str("Text", "mine "));
-        ArmAfterRename(c.step);
+        Arm(&gAfterRename, [&] { c.step(path); });
         h.Send(CMD_SAVE);
         ASSERT_TRUE(h.window->WaitForStatus(c.status)) << "not told; statuses: "
                                                         << ::testing::PrintToString(h.window->Statuses());
@@ -116,7 +147,7 @@ TEST_F(ChangedAfterSaveConcurrentTest, ChangeRightAfterTheRenameIsTold)
     }
 }
 
-TEST_F(ChangedAfterSaveConcurrentTest, DeletionBeforeANewNameIsWatchedIsTold)
+TEST_F(ChangedOutsideMomentConcurrentTest, DeletionBeforeANewNameIsWatchedIsTold)
 {
     // Saving under a new name starts the watch of that name only after the save: a deletion in
     // between is never reported by the watch, and is found all the same.
@@ -126,7 +157,7 @@ TEST_F(ChangedAfterSaveConcurrentTest, DeletionBeforeANewNameIsWatchedIsTold)
     BMessage save(MSG_SAVE_TO);
     save.AddRef(FIELD_DIRECTORY, &to);
     save.AddString(FIELD_NAME, "named.txt");
-    ArmAfterRename(Delete);
+    Arm(&gAfterRename, [&] { Delete(folder + "/named.txt"); });
     h.Send(save);
     ASSERT_TRUE(h.window->WaitForStatus("File Deleted Outside"))
         << "not told; statuses: " << ::testing::PrintToString(h.window->Statuses());
@@ -134,18 +165,14 @@ TEST_F(ChangedAfterSaveConcurrentTest, DeletionBeforeANewNameIsWatchedIsTold)
     EXPECT_EQ(h.Text(), "fresh text");
 }
 
-TEST_F(ChangedAfterSaveConcurrentTest, OwnSaveIsNoNews)
+TEST_F(ChangedOutsideMomentConcurrentTest, OwnSaveIsNoNews)
 {
     // The stamp taken from the written file matches the file under its name: after a save that
     // nobody disturbs, the watcher's report of the rename says nothing.
     const std::string path = folder + "/quiet.c";
     std::ofstream(path) << "old\n";
     DocHarness h;
-    entry_ref ref;
-    ASSERT_EQ(get_ref_for_path(path.c_str(), &ref), B_OK);
-    h.doc->Lock();
-    ASSERT_EQ(h.doc->GetFromEnt(&ref), 1);
-    h.doc->Unlock();
+    Load(h, path);
     h.Send(Msg(MSG_INSERT_TEXT).Str("Text", "mine "));
     h.Send(CMD_SAVE);
     // The watcher's own report of the rename reaches the document like any other; a change of
@@ -159,6 +186,33 @@ TEST_F(ChangedAfterSaveConcurrentTest, OwnSaveIsNoNews)
     h.Sync();
     EXPECT_EQ(h.window->Statuses(),
               (std::vector<std::string>{"Saving..", "Saved", "File Changed Outside, Reloaded"}));
+}
+
+TEST_F(ChangedOutsideMomentConcurrentTest, ReplacedRightAfterReadingIsTold)
+{
+    // The file is replaced after its text was read, before the document noted what it read:
+    // the document is clean, so the other program's file is read in.
+    struct Case {
+        const char *name;
+        bool revert;  // read by Revert, else by opening
+    } cases[] = {{"opened", false}, {"reverted", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name + ".c";
+        std::ofstream(path) << "old\n";
+        DocHarness h;
+        if (c.revert)
+            Load(h, path);
+        Arm(&gBeforeType, [&] { Replace(path); });
+        if (c.revert)
+            h.Send(CMD_REVERT);
+        else
+            Load(h, path);
+        ASSERT_TRUE(h.window->WaitForStatus("File Changed Outside, Reloaded"))
+            << "not told; statuses: " << ::testing::PrintToString(h.window->Statuses());
+        h.Sync();
+        EXPECT_EQ(h.Text(), "theirs\n");
+    }
 }
 
 }  // namespace
