@@ -47,11 +47,11 @@ public:
     DiskWatch &operator=(const DiskWatch &) = delete;
 
     // After the document has read or written its file: takes the file's stamp and watches the
-    // document's file (a new one after Save As; none for a document without a file). A save
-    // gives the stamp of the file it wrote, taken from its descriptor before the file got its
-    // name: whatever happens to the name after that (a deletion or a replacement in the moment
-    // before this call) is someone else's change and is reported. Without one, the stamp is read
-    // by the file's name.
+    // document's file (a new one after Save As; none for a document without a file). A save,
+    // a load and a revert give the stamp of the file they wrote or read, taken from its
+    // descriptor (a save's before the rename that names it, a read's before reading): whatever
+    // happens under the name after that, also in the moment before this call, is someone else's
+    // change and is reported. Without one, the stamp is read by the file's name.
     void Note();
     void Note(const DiskStamp &written);
     // Handles the two codes above (the document's dispatch hands them here); false for others.
