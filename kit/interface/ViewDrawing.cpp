@@ -15,6 +15,7 @@
 #include "kit/interface/DrawingTarget.h"
 #include "kit/interface/FontFaces.h"
 #include "kit/interface/View.h"
+#include "kit/interface/ViewGlyphs.h"
 
 namespace {
 
@@ -520,16 +521,47 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
     }
     fPen = endPen;
     cairo_t *cr = Context();
-    if (!cr || (count == 0 && standIns.empty()) || !BeginPattern(B_SOLID_HIGH))
+    if (!cr || (count == 0 && standIns.empty()))
         return;
-    if (count > 0) {
-        cairo_set_scaled_font(cr, drawn.scaled);
-        cairo_show_glyphs(cr, glyphs, count);
+    // Text in one colour laid over the pixels is composited by hand from the fonts' glyph masks,
+    // for the bytes Cairo would store; whatever the masks cannot give goes to Cairo.
+    uint32 on, off;
+    const glyph_detail::Target *hand = nullptr;
+    cairo_matrix_t ctm;
+    if (glyph_detail::ByHand() && ModeColours(fMode, fHigh, fLow, &on, &off) == CAIRO_OPERATOR_OVER) {
+        if ((on >> 24) == 0)
+            return;  // a clear colour paints nothing
+        cairo_get_matrix(cr, &ctm);
+        if (ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0) {
+            hand = glyph_detail::KeptTarget(cr);
+            if (hand == nullptr) {
+                cairo_surface_t *surface = cairo_get_target(cr);
+                BRegion clip = VisibleInTarget();
+                clip.OffsetBy(fTarget->DrawingOffset());
+                clip.IntersectWith(BRect(0, 0, cairo_image_surface_get_width(surface) - 1,
+                                         cairo_image_surface_get_height(surface) - 1));
+                hand = glyph_detail::KeepTarget(cr, clip);
+            }
+        }
     }
-    for (const StandIn &standIn : standIns) {
-        cairo_set_scaled_font(cr, standIn.face->scaled);
-        cairo_show_glyphs(cr, &standIn.glyph, 1);
-    }
+    bool sourceSet = false;
+    auto show = [&](cairo_scaled_font_t *font, const cairo_glyph_t *g, int n) {
+        if (hand && glyph_detail::DrawGlyphs(*hand, font, g, n, ctm.x0, ctm.y0, on))
+            return true;
+        if (!sourceSet) {
+            if (!BeginPattern(B_SOLID_HIGH))
+                return false;
+            sourceSet = true;
+        }
+        cairo_set_scaled_font(cr, font);
+        cairo_show_glyphs(cr, g, n);
+        return true;
+    };
+    if (count > 0 && !show(drawn.scaled, glyphs, count))
+        return;
+    for (const StandIn &standIn : standIns)
+        if (!show(standIn.face->scaled, &standIn.glyph, 1))
+            return;
     if (fTarget) {
         float h = sized.height.ascent + sized.height.descent + fFont.Size();
         BRect box(std::min(point.x, endPen.x) - h, std::min(point.y, endPen.y) - h,
