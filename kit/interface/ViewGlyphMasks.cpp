@@ -36,6 +36,11 @@ struct Page {
 // fonts behind BFont do anyway; the budget counts masks and pages.
 struct FontMasks {
     cairo_scaled_font_t *font = nullptr;  // holds a reference
+    // The scaled font Cairo really draws with on an image surface (the font with the surface's
+    // options merged in), referenced for the program's life: rendering masks makes and drops
+    // drawing contexts all the time, and Cairo 1.16 may finish a scaled font whose last
+    // reference goes while another thread is drawing with it.
+    cairo_scaled_font_t *drawnWith = nullptr;
     bool usable = false;
     std::vector<std::unique_ptr<Page>> pages;  // by glyph index >> kPageBits
 
@@ -91,6 +96,18 @@ bool Usable(cairo_scaled_font_t *font)
     const bool colour = FT_HAS_COLOR(face);
     cairo_ft_scaled_font_unlock_face(font);
     return !colour;
+}
+
+// A reference to the scaled font Cairo draws with when given font on an image surface.
+cairo_scaled_font_t *DrawnWith(cairo_scaled_font_t *font)
+{
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_scaled_font(cr, font);
+    cairo_scaled_font_t *used = cairo_scaled_font_reference(cairo_get_scaled_font(cr));
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return used;
 }
 
 int32 Fixed(double v)
@@ -253,6 +270,7 @@ bool HeldMasks::Take(cairo_scaled_font_t *font, const cairo_glyph_t *glyphs, int
         std::sort(missing.begin(), missing.end());
         missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
         const bool usable = fm != nullptr || Usable(font);
+        cairo_scaled_font_t *drawnWith = fm == nullptr && usable ? DrawnWith(font) : nullptr;
         std::vector<std::pair<unsigned long, std::unique_ptr<Mask>>> made;
         if (usable)
             for (unsigned long index : missing)
@@ -264,7 +282,11 @@ bool HeldMasks::Take(cairo_scaled_font_t *font, const cairo_glyph_t *glyphs, int
             slot = std::make_unique<FontMasks>();
             slot->font = cairo_scaled_font_reference(font);
             slot->usable = usable;
+            slot->drawnWith = drawnWith;
+            drawnWith = nullptr;
         }
+        if (drawnWith != nullptr)
+            cairo_scaled_font_destroy(drawnWith);  // another thread made the entry meanwhile
         if (!slot->usable)
             return false;
         cache.clock++;

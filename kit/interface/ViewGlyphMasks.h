@@ -43,6 +43,12 @@ public:
     // cannot be drawn from masks or a glyph's mask is not kept.
     bool Take(cairo_scaled_font_t *font, const cairo_glyph_t *glyphs, int count);
     const Mask *At(int i) const { return fMasks[i]; }
+    // Lets the masks go before this object ends.
+    void Release()
+    {
+        if (fHold.owns_lock())
+            fHold.unlock();
+    }
 
 private:
     std::shared_lock<std::shared_mutex> fHold;

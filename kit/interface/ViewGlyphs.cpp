@@ -267,12 +267,13 @@ bool DrawGlyphs(const Target &target, cairo_scaled_font_t *font, const cairo_gly
         py[i] = (long)std::floor(y + 0.5);
     }
 
+    // No call into Cairo is made with the cache's lock held.
+    cairo_surface_t *surface = target.surface;
+    cairo_surface_flush(surface);
     HeldMasks held;
     if (!held.Take(font, glyphs, count))
         return false;
 
-    cairo_surface_t *surface = target.surface;
-    cairo_surface_flush(surface);
     Surface s;
     s.data = target.data;
     s.stride = target.stride;
@@ -333,6 +334,7 @@ bool DrawGlyphs(const Target &target, cairo_scaled_font_t *font, const cairo_gly
                 Composite(s, sum.data(), pitch, ink.x0, ink.y0, p, part, pixel);
         }
     }
+    held.Release();
     cairo_surface_mark_dirty_rectangle(surface, (int)ink.x0, (int)ink.y0, (int)(ink.x1 - ink.x0),
                                        (int)(ink.y1 - ink.y0));
     return true;

@@ -1,9 +1,18 @@
 // Several drawing threads share the glyph mask cache: each draws into its own bitmap with the same
 // fonts while a small budget makes the cache drop and render masks again all the time. Every
 // thread must still get Cairo's bytes.
+//
+// The scenario runs in a process of its own (the test binary started again for it alone): Cairo
+// 1.16 takes its glyph cache's lock and a scaled font's lock in both orders (the cache drops
+// glyphs of other fonts when it overflows while glyphs are looked up under their font's lock),
+// and ThreadSanitizer reports that as soon as a test makes Cairo's cache overflow after other
+// tests' threads have measured many fonts. No lock of the mask cache takes part in it; a fresh
+// process keeps the report to what this test itself does.
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +44,7 @@ std::string Utf8(uint32 cp)
 std::vector<std::string> Lines()
 {
     std::vector<std::string> lines;
-    for (uint32 first : {0x21u, 0x41u, 0x61u, 0xC0u, 0x100u, 0x150u, 0x391u, 0x410u, 0x440u}) {
+    for (uint32 first : {0x21u, 0x30u, 0x41u, 0x50u, 0x61u, 0x70u, 0xC0u, 0xD0u, 0xE0u, 0xF0u}) {
         std::string line;
         for (uint32 cp = first; cp < first + 14; cp++)
             line += Utf8(cp);
@@ -55,10 +64,10 @@ std::vector<uint8> DrawAll(const std::vector<std::string> &lines, float size)
     for (int32 i = 0; i < bitmap.BitsLength(); i++)
         bits[i] = (uint8)(i * 13 + 5);
     BFont font;
-    font.SetFamilyAndStyle("DejaVu Sans", "Book");
+    font.SetFamilyAndStyle("DejaVu Sans Mono", "Book");
     view->SetHighColor(30, 40, 200);
     for (size_t i = 0; i < lines.size(); i++) {
-        for (float s : {size, size + 3}) {
+        for (float s : {size, size + 2}) {
             font.SetSize(s);
             view->SetFont(&font);
             view->DrawString(lines[i].c_str(), BPoint(1.5f + (float)i, 14 + (s - size) * 5));
@@ -69,10 +78,11 @@ std::vector<uint8> DrawAll(const std::vector<std::string> &lines, float size)
     return out;
 }
 
-TEST(GlyphMaskCacheConcurrent, ThreadsSharingASmallCacheGetCairosBytes)
+// The scenario; answers what went wrong, empty when nothing did.
+std::string ShareASmallCache()
 {
     const std::vector<std::string> lines = Lines();
-    const float sizes[] = {11, 12, 13, 11};
+    const float sizes[] = {10, 11, 12, 10};
     const int kThreads = 4;
     std::vector<std::vector<uint8>> expected;
     glyph_detail::SetByHand(false);
@@ -80,8 +90,7 @@ TEST(GlyphMaskCacheConcurrent, ThreadsSharingASmallCacheGetCairosBytes)
         expected.push_back(DrawAll(lines, size));
     glyph_detail::SetByHand(true);
 
-    const size_t budget = glyph_detail::MaskBudget();
-    glyph_detail::SetMaskBudget(16 * 1024);
+    glyph_detail::SetMaskBudget(8 * 1024);
     std::vector<int> mismatches(kThreads, 0);
     std::vector<uint64> byHand(kThreads, 0);
     std::vector<std::thread> threads;
@@ -96,12 +105,29 @@ TEST(GlyphMaskCacheConcurrent, ThreadsSharingASmallCacheGetCairosBytes)
     }
     for (std::thread &thread : threads)
         thread.join();
-    EXPECT_LE(glyph_detail::MaskBytes(), 16u * 1024);
-    glyph_detail::SetMaskBudget(budget);
+    std::string problems;
+    if (glyph_detail::MaskBytes() > 8 * 1024)
+        problems += "the cache holds " + std::to_string(glyph_detail::MaskBytes()) + " bytes\n";
     for (int t = 0; t < kThreads; t++) {
-        EXPECT_EQ(mismatches[(size_t)t], 0) << "thread " << t;
-        EXPECT_GT(byHand[(size_t)t], 0u) << "thread " << t << " never drew by hand";
+        if (mismatches[(size_t)t] != 0)
+            problems += "thread " + std::to_string(t) + ": " + std::to_string(mismatches[(size_t)t]) +
+                        " of 20 rounds differ from Cairo\n";
+        if (byHand[(size_t)t] == 0)
+            problems += "thread " + std::to_string(t) + " never drew by hand\n";
     }
+    return problems;
+}
+
+TEST(GlyphMaskCacheConcurrent, ThreadsSharingASmallCacheGetCairosBytes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string problems = ShareASmallCache();
+            fputs(problems.c_str(), stderr);
+            exit(problems.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
