@@ -1,0 +1,123 @@
+// The renderers with glyphs composited by hand from the mask cache beside the same frames with
+// every glyph left to Cairo (argument by_hand 1 or 0), in one run: a whole 1200 × 900 view of
+// C++ (what Page Down renders), one line of it (what a keystroke renders), and a hex dump.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <string>
+
+#include "document/UBuffer.h"
+#include "kit/interface/Bitmap.h"
+#include "kit/interface/Font.h"
+#include "kit/interface/View.h"
+#include "kit/interface/ViewGlyphs.h"
+#include "render/ViewBase.h"
+#include "store/NTree.h"
+#include "syntax/Hash.h"
+#include "syntax/Schemes.h"
+
+namespace {
+
+// Real-looking C++ with tabs, comments, strings and keywords.
+std::string CppText(size_t bytes)
+{
+    static const char *kLines[] = {
+        "#include \"render/ViewBase.h\"",
+        "// Draws the part of the document that falls in rect, token by token.",
+        "static int32 CountMarks(const nnode *tree, int32 from, int32 to)",
+        "{",
+        "\tint32 total = 0;   /* running count */",
+        "\tfor (int32 i = from; i < to; i++) {",
+        "\t\tif (tree->Count(PLACE_LINE_MARK, i - 1, i + 1) > 0 && i % 8 == 0)",
+        "\t\t\ttotal += 2 * i + 0x1F;",
+        "\t\telse if (value >= 3.25e-2f || name[0] == '#')",
+        "\t\t\tprintf(\"strange value %d at %s\\n\", (int)total, name);",
+        "\t}",
+        "\treturn total; // the number of marks strictly between from and to",
+        "}",
+        "",
+    };
+    std::string text;
+    for (size_t i = 0; text.size() < bytes; i++) {
+        text += kLines[i % (sizeof kLines / sizeof kLines[0])];
+        text += '\n';
+    }
+    return text;
+}
+
+// A document in a 1200 × 900 bitmap with the editing view's font and the dark scheme.
+struct Frame {
+    explicit Frame(int32 mode)
+        : doc(new Buff()),
+          bitmap(BRect(0, 0, 1199, 899), B_RGB32, true),
+          view(new BView(bitmap.Bounds(), "TextDraw", 0, 0))
+    {
+        const std::string text = CppText(200000);
+        static_cast<ntree *>(doc->root)->Load(text.data(), (int32)text.size(), 1);
+        bitmap.Lock();
+        bitmap.AddChild(view);
+        font = *be_plain_font;
+        font.SetSize(be_plain_font->Size() + 3);
+        view->SetFont(&font);
+        font_height fh;
+        font.GetHeight(&fh);
+        lineHeight = std::floor(fh.ascent) + 2;
+        glyphHeight = std::ceil(fh.ascent) + std::ceil(fh.descent);
+        MakeSchemes();
+        InitHashTable();
+        renderer.mode = mode;
+        renderer.scheme = schemetab[SCHEME_DARK];
+    }
+    ~Frame()
+    {
+        bitmap.Unlock();
+        delete doc;
+        glyph_detail::SetByHand(true);
+    }
+    void Render(benchmark::State &state, BRect rect, float originY)
+    {
+        glyph_detail::SetByHand(state.range(0) != 0);
+        for (auto _ : state) {
+            view->SetFont(&font);
+            renderer.Target(view, lineHeight, glyphHeight, 1199, doc);
+            renderer.Draw(rect, 0, originY);
+            view->Sync();
+        }
+    }
+
+    Buff *doc;
+    BBitmap bitmap;
+    BView *view;
+    BFont font;
+    ViewBase renderer;
+    float lineHeight = 0;
+    float glyphHeight = 0;
+};
+
+void CppPage(benchmark::State &state)
+{
+    Frame frame(VIEW_CPP_TEXT);
+    frame.Render(state, frame.view->Bounds(), 300 * frame.lineHeight);
+}
+BENCHMARK(CppPage)->ArgName("by_hand")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The line a keystroke changes: the rect of one line, full width, somewhere in the view.
+void CppLine(benchmark::State &state)
+{
+    Frame frame(VIEW_CPP_TEXT);
+    const float top = 20 * frame.lineHeight;
+    frame.Render(state, BRect(0, top, 1199, top + frame.lineHeight - 1), 306 * frame.lineHeight);
+}
+BENCHMARK(CppLine)->ArgName("by_hand")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void HexPage(benchmark::State &state)
+{
+    Frame frame(VIEW_HEX_DUMP);
+    frame.Render(state, frame.view->Bounds(), 500 * frame.lineHeight);
+}
+BENCHMARK(HexPage)->ArgName("by_hand")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
