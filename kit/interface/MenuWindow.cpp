@@ -265,12 +265,14 @@ void MenuTracker::CloseFrom(int32 level)
         BMenu *menu = fOpen.back();
         fOpen.pop_back();
         MenuWindow *popup = menu->fWindow;
+        // The popup's thread may be drawing the menu: its selection changes under its lock.
+        if (popup)
+            popup->Lock();
         if (menu->fSelected) {
             menu->fSelected->fSelected = false;
             menu->fSelected = nullptr;
         }
         if (popup) {
-            popup->Lock();
             popup->RemoveChild(menu);
             menu->fWindow = nullptr;
             popup->Quit();

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -79,8 +80,11 @@ bool DisplayServer::Start()
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // Ours before SDL starts as well: SDL keeps the handler it finds and puts it back while
         // it closes its connections at the end, when errors of late requests still arrive.
-        if (!fHeadless)
+        if (!fHeadless) {
+            // Windows present from their own threads (SdlWindow::Present): Xlib must lock.
+            XInitThreads();
             install_x_error_handler();
+        }
         bool ok = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         // The screen is read before the start is announced, so that a caller asking for it
         // right after Start never sees "no screen" from a server that has one.
@@ -189,9 +193,13 @@ void DisplayServer::UseConnectionOf(SdlWindow &window)
 
 int DisplayServer::WaitPolling(SDL_Event *event, int timeoutMs)
 {
-    // SDL's queue first: pumping it reads whatever the X server sent, so that when it is empty
-    // nothing waits in Xlib's buffer either and the connection's descriptor tells the truth.
-    if (SDL_PollEvent(event))
+    // One pump first: it reads whatever the X server sent (and whatever Xlib queued while a
+    // request of any thread waited for its reply), so that when SDL's queue is empty nothing
+    // waits in Xlib's buffer either and the connection's descriptor tells the truth. A pump
+    // reads the connection until it would block, and handling an X event costs SDL tens of
+    // microseconds, so the queue is then taken without pumping again for every event.
+    SDL_PumpEvents();
+    if (TakeQueued(event))
         return 1;
     {
         std::lock_guard<std::mutex> lock(fMutex);
@@ -208,7 +216,14 @@ int DisplayServer::WaitPolling(SDL_Event *event, int timeoutMs)
         while (read(fWakeFd, &count, sizeof count) > 0) {
         }
     }
-    return SDL_PollEvent(event);
+    if (fds[0].revents != 0)
+        SDL_PumpEvents();
+    return TakeQueued(event);
+}
+
+bool DisplayServer::TakeQueued(SDL_Event *event)
+{
+    return SDL_PeepEvents(event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1;
 }
 
 bool DisplayServer::Call(std::function<void()> request, bigtime_t timeout)
@@ -312,7 +327,7 @@ void DisplayServer::Loop(std::string)
                     RunRequests();
                 else
                     HandleEvent(event);
-            } while (SDL_PollEvent(&event));
+            } while (fPolling.load() ? TakeQueued(&event) : SDL_PollEvent(&event));
         }
         RunRequests();
         if (fWaiting)

@@ -79,6 +79,8 @@ private:
     // On X with the connection known: the next SDL event, or 0 when Post woke the loop or the
     // time ran out (timeoutMs < 0: no limit).
     int WaitPolling(SDL_Event *event, int timeoutMs);
+    // The next event in SDL's queue, without pumping.
+    static bool TakeQueued(SDL_Event *event);
     // Takes the X connection from a window just made, once: from then on the loop polls.
     void UseConnectionOf(SdlWindow &window);
     // Wakes the loop after a request was queued.
