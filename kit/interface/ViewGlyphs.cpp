@@ -31,6 +31,14 @@ thread_local uint64 tDrawnByHand = 0;
 // Glyph positions farther than this from the surface's origin are left to Cairo.
 constexpr double kFar = 1 << 20;
 
+// The largest whole number not above v, for |v| < kFar + 1 (without a call into the maths
+// library).
+inline long Floor(double v)
+{
+    const long t = (long)v;  // towards zero
+    return t > v ? t - 1 : t;
+}
+
 // Two 8-bit channels at a time (bits 0-7 and 16-23), as the image backend multiplies them.
 inline uint32 MulPairs(uint32 x, uint32 a)
 {
@@ -263,8 +271,8 @@ bool DrawGlyphs(const Target &target, cairo_scaled_font_t *font, const cairo_gly
         if (!(std::fabs(x) < kFar && std::fabs(y) < kFar))
             return false;
         kept[i] = keepLeft <= x && x <= keepRight && keepTop <= y && y <= keepBottom;
-        px[i] = (long)std::floor(x + 0.5);
-        py[i] = (long)std::floor(y + 0.5);
+        px[i] = Floor(x + 0.5);
+        py[i] = Floor(y + 0.5);
     }
 
     // No call into Cairo is made with the cache's lock held.
@@ -296,42 +304,89 @@ bool DrawGlyphs(const Target &target, cairo_scaled_font_t *font, const cairo_gly
     if (ink.Empty())
         return true;
 
-    if (!Overlapping(held, px.data(), py.data(), kept, count)) {
-        for (int i = 0; i < count; i++) {
-            const Mask &m = *held.At(i);
-            if (!kept[i] || m.width == 0)
-                continue;
-            const Box g = boxOf(i);
-            if ((g & ink).Empty())
-                continue;
-            for (const Box &part : parts) {
-                const Box p = g & part;
-                if (!p.Empty())
-                    Composite(s, m.bits.get(), m.pitch, g.x0, g.y0, p, part, pixel);
-            }
-        }
-    } else {
-        // One mask for the whole string, the glyphs' coverage added and held at 255, with
-        // padding like a mask's rows.
-        const long w = ink.x1 - ink.x0, h = ink.y1 - ink.y0, pitch = w + 4;
-        thread_local std::vector<uint8> sum;
-        sum.assign((size_t)(pitch * h), 0);
-        for (int i = 0; i < count; i++) {
-            const Mask &m = *held.At(i);
-            if (!kept[i] || m.width == 0)
-                continue;
-            const Box g = boxOf(i);
-            const Box p = g & ink;
-            for (long y = p.y0; y < p.y1; y++) {
-                uint8 *to = &sum[(size_t)((y - ink.y0) * pitch + (p.x0 - ink.x0))];
-                const uint8 *from = &m.bits[(size_t)((y - g.y0) * m.pitch + (p.x0 - g.x0))];
-                AddRow(to, from, p.x1 - p.x0, ink.x1 - p.x0);
-            }
-        }
+    // Each glyph on its own, as Cairo composites glyphs it finds apart.
+    auto alone = [&](int i) {
+        const Mask &m = *held.At(i);
+        const Box g = boxOf(i);
+        if ((g & ink).Empty())
+            return;
         for (const Box &part : parts) {
-            const Box p = ink & part;
+            const Box p = g & part;
             if (!p.Empty())
-                Composite(s, sum.data(), pitch, ink.x0, ink.y0, p, part, pixel);
+                Composite(s, m.bits.get(), m.pitch, g.x0, g.y0, p, part, pixel);
+        }
+    };
+    auto inked = [&](int i) { return kept[i] && held.At(i)->width > 0; };
+    if (!Overlapping(held, px.data(), py.data(), kept, count)) {
+        for (int i = 0; i < count; i++)
+            if (inked(i))
+                alone(i);
+    } else {
+        // Cairo adds all the masks into one and composites that. Where masks do not meet, that
+        // is each glyph composited on its own; so only runs of glyphs whose masks meet (with
+        // the glyphs between them) are added up, each run into a mask of its own.
+        thread_local std::vector<uint8> joined;  // 1: in one run with the glyph before
+        thread_local std::vector<long> reach;    // the right edge of glyphs 0 .. i
+        joined.assign((size_t)count, 0);
+        reach.resize((size_t)count);
+        long right = LONG_MIN;
+        for (int i = 0; i < count; i++) {
+            if (inked(i)) {
+                const Box g = boxOf(i) & ink;
+                // Back through the glyphs before, while any of them reaches this one.
+                int first = i;
+                for (int j = i - 1; j >= 0 && reach[(size_t)j] > g.x0; j--)
+                    if (inked(j) && !(boxOf(j) & g).Empty())
+                        first = j;
+                for (int k = first + 1; k <= i; k++)
+                    joined[(size_t)k] = 1;
+                right = std::max(right, g.Empty() ? right : g.x1);
+            }
+            reach[(size_t)i] = right;
+        }
+        for (int i = 0; i < count;) {
+            int last = i;
+            while (last + 1 < count && joined[(size_t)last + 1])
+                last++;
+            if (last == i) {
+                if (inked(i))
+                    alone(i);
+                i++;
+                continue;
+            }
+            // The run's mask, padded like a mask's rows.
+            Box run = {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+            for (int k = i; k <= last; k++) {
+                if (!inked(k))
+                    continue;
+                const Box g = boxOf(k);
+                run = {std::min(run.x0, g.x0), std::min(run.y0, g.y0), std::max(run.x1, g.x1),
+                       std::max(run.y1, g.y1)};
+            }
+            run = run & ink;
+            if (!run.Empty()) {
+                const long w = run.x1 - run.x0, h = run.y1 - run.y0, pitch = w + 4;
+                thread_local std::vector<uint8> sum;
+                sum.assign((size_t)(pitch * h), 0);
+                for (int k = i; k <= last; k++) {
+                    if (!inked(k))
+                        continue;
+                    const Mask &m = *held.At(k);
+                    const Box g = boxOf(k);
+                    const Box p = g & run;
+                    for (long y = p.y0; y < p.y1; y++) {
+                        uint8 *to = &sum[(size_t)((y - run.y0) * pitch + (p.x0 - run.x0))];
+                        const uint8 *from = &m.bits[(size_t)((y - g.y0) * m.pitch + (p.x0 - g.x0))];
+                        AddRow(to, from, p.x1 - p.x0, run.x1 - p.x0);
+                    }
+                }
+                for (const Box &part : parts) {
+                    const Box p = run & part;
+                    if (!p.Empty())
+                        Composite(s, sum.data(), pitch, run.x0, run.y0, p, part, pixel);
+                }
+            }
+            i = last + 1;
         }
     }
     held.Release();

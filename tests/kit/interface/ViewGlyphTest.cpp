@@ -66,6 +66,7 @@ const TextCase kCases[] = {
     {"translucent colour blends", "Blend me", 2.5f, 12, B_OP_ALPHA, {200, 40, 90, 110}, true},
     {"overlapping: combining accent", "e\xCC\x81 a\xCC\x88o\xCC\x83", 2, 13, B_OP_COPY, kInk, true},
     {"overlapping: underscores and slashes", "__//\\\\__", 1.5f, 12, B_OP_OVER, kPale, true},
+    {"overlapping runs apart, plain glyphs between", "__ ab __ cd //", 1.5f, 12, B_OP_COPY, kInk, true},
     {"controls and bad UTF-8 are skipped", "a\tb\x01\xFF\xC3(c", 2, 12, B_OP_COPY, kInk, true},
     {"inverting text goes to Cairo", "Inverted", 2, 12, B_OP_INVERT, kInk, false},
     {"clear colour paints nothing", "Gone", 2, 12, B_OP_ALPHA, {10, 10, 10, 0}, false},
