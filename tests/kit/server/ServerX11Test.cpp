@@ -204,6 +204,52 @@ TEST_F(OnX, RequestsFromManyThreadsWakeTheLoopOnX)
     EXPECT_EQ(ran.load(), 1200);
 }
 
+// A window's thread puts its frames on the screen itself, and each put waits for the X
+// server's reply: events read along with that reply sit in Xlib's queue, where the loop's poll
+// of the connection cannot see them. Keys typed while another thread draws without pause must
+// all arrive, also those still queued when the drawing stops.
+TEST_F(OnX, KeysTypedWhileAnotherThreadDrawsAllArrive)
+{
+    std::atomic<bool> drawing{true};
+    std::atomic<int> frames{0};
+    std::thread painter([&] {
+        for (int i = 0; drawing.load(); i++) {
+            if (!window->Lock())
+                return;
+            right->SetHighColor(0, (uint8)(i & 0xff), 0);
+            right->FillRect(BRect(0, 0, 49, 49));
+            window->Flush();
+            window->Unlock();
+            frames++;
+        }
+    });
+    int status = -1;
+    run("xdotool type --window " + std::to_string(xid) + " --delay 3 'abcdefghijklmnopqrstuvwxyz'",
+        &status);
+    drawing = false;
+    painter.join();
+    ASSERT_EQ(status, 0);
+    EXPECT_GT(frames.load(), 26);
+    // Waited for without asking anything of the server, which would wake it.
+    for (int i = 0; i < 500 && left->Count(view_event::KEY_DOWN) < 26; i++)
+        snooze(10000);
+    std::string typed;
+    for (const view_event &e : left->Events(view_event::KEY_DOWN))
+        typed += e.bytes;
+    EXPECT_EQ(typed, "abcdefghijklmnopqrstuvwxyz");
+
+    // The last frame is on the X server once Sync has answered.
+    ASSERT_TRUE(window->Lock());
+    right->SetHighColor(1, 2, 3);
+    right->FillRect(BRect(0, 0, 49, 49));
+    window->Sync();
+    window->Unlock();
+    XImageDump dump;
+    ASSERT_TRUE(dump_window(xid, &dump));
+    EXPECT_EQ(dump.At(150 + 20, 20), rgb(1, 2, 3));
+    EXPECT_EQ(dump.At(150 + 60, 60), rgb(10, 40, 230));
+}
+
 TEST_F(OnX, ActivatedWindowTakesTheKeyboardFromTheOther)
 {
     // Without a window manager nothing gives a new window the keyboard; Activate does. The
