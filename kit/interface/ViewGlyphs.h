@@ -12,8 +12,11 @@
 // thread. A draw holds the cache's lock shared while it finds its glyphs' masks and composites
 // them; a glyph not yet in the cache is rendered (through Cairo, onto an 8-bit surface of its own)
 // with no lock held, then added under the lock held exclusively. The cache keeps at most a budget
-// of bytes: adding past it first drops the masks used least recently, so that a mask is never
-// dropped while a draw holds it. Each font in the cache holds a reference to its scaled font.
+// of bytes: adding past it first drops the masks used least recently (never while a draw holds
+// them), and a string whose new masks alone would not fit goes to Cairo. Each font in the cache
+// holds a reference to its scaled font and to the one Cairo really draws it with, for the
+// program's life. A Target belongs to one view's drawing context and is used only by the thread
+// holding that view's target lock.
 
 #include <cairo.h>
 
