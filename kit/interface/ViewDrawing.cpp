@@ -534,14 +534,8 @@ void BView::DrawString(const char *text, int32 length, BPoint point)
         cairo_get_matrix(cr, &ctm);
         if (ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0) {
             hand = glyph_detail::KeptTarget(cr);
-            if (hand == nullptr) {
-                cairo_surface_t *surface = cairo_get_target(cr);
-                BRegion clip = VisibleInTarget();
-                clip.OffsetBy(fTarget->DrawingOffset());
-                clip.IntersectWith(BRect(0, 0, cairo_image_surface_get_width(surface) - 1,
-                                         cairo_image_surface_get_height(surface) - 1));
-                hand = glyph_detail::KeepTarget(cr, clip);
-            }
+            if (hand == nullptr)
+                hand = glyph_detail::KeepTarget(cr);
         }
     }
     bool sourceSet = false;

@@ -209,29 +209,45 @@ const Target *KeptTarget(cairo_t *cr)
     return static_cast<const Target *>(cairo_get_user_data(cr, &kTargetKey));
 }
 
-const Target *KeepTarget(cairo_t *cr, const BRegion &clip)
+const Target *KeepTarget(cairo_t *cr)
 {
     auto target = std::make_unique<Target>();
     cairo_surface_t *surface = cairo_get_target(cr);
     double ox = 0, oy = 0;
     cairo_surface_get_device_offset(surface, &ox, &oy);
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
         cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-        (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32) && ox == 0 && oy == 0) {
+        (format == CAIRO_FORMAT_RGB24 || format == CAIRO_FORMAT_ARGB32) && ox == 0 && oy == 0 &&
+        ctm.xx == 1 && ctm.yy == 1 && ctm.xy == 0 && ctm.yx == 0 && ctm.x0 == std::floor(ctm.x0) &&
+        ctm.y0 == std::floor(ctm.y0)) {
+        // The clip exactly as Cairo keeps it (cut to the surface), in user space: whole pixels
+        // once moved by the context's whole-pixel translation, or the context is left to Cairo.
+        cairo_rectangle_list_t *list = cairo_copy_clip_rectangle_list(cr);
+        bool whole = list->status == CAIRO_STATUS_SUCCESS;
+        for (int i = 0; whole && i < list->num_rectangles; i++) {
+            const cairo_rectangle_t &r = list->rectangles[i];
+            const double x0 = r.x + ctm.x0, y0 = r.y + ctm.y0, x1 = x0 + r.width, y1 = y0 + r.height;
+            whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) && y1 == std::floor(y1);
+            const Box box = {(long)x0, (long)y0, (long)x1, (long)y1};
+            if (!whole || box.Empty())
+                continue;
+            target->clip.push_back(box);
+            target->frame = target->clip.size() == 1
+                                ? box
+                                : Box{std::min(target->frame.x0, box.x0), std::min(target->frame.y0, box.y0),
+                                      std::max(target->frame.x1, box.x1), std::max(target->frame.y1, box.y1)};
+        }
+        cairo_rectangle_list_destroy(list);
         cairo_surface_flush(surface);
         target->surface = surface;
         target->data = cairo_image_surface_get_data(surface);
         target->stride = cairo_image_surface_get_stride(surface);
-        target->usable = target->data != nullptr;
-        for (int32 i = 0; i < clip.CountRects(); i++) {
-            BRect r = clip.RectAt(i);
-            target->clip.push_back({(long)r.left, (long)r.top, (long)r.right + 1, (long)r.bottom + 1});
-        }
-        if (!clip.IsEmpty()) {
-            BRect f = clip.Frame();
-            target->frame = {(long)f.left, (long)f.top, (long)f.right + 1, (long)f.bottom + 1};
-        }
+        target->usable = whole && target->data != nullptr;
+        if (!target->usable)
+            target->clip.clear();
     }
     Target *kept = target.get();
     if (cairo_set_user_data(cr, &kTargetKey, kept, [](void *t) { delete static_cast<Target *>(t); }) !=

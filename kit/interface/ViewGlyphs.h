@@ -23,7 +23,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "kit/interface/Region.h"
 #include "kit/support/SupportDefs.h"
 
 namespace glyph_detail {
@@ -39,10 +38,12 @@ struct Box {
 };
 
 // What a drawing context draws into, worked out once and kept with the context (which is made
-// again whenever its surface or clip changes): the image surface's pixels, and the clip as boxes
-// of surface pixels with the box around them.
+// again whenever its surface or clip changes): the image surface's pixels, and the context's clip
+// as boxes of surface pixels with the box around them.
 struct Target {
-    bool usable = false;  // an RGB24 or ARGB32 image surface without a device offset
+    // An RGB24 or ARGB32 image surface without a device offset, a context translated by whole
+    // pixels, and a clip of whole pixels.
+    bool usable = false;
     cairo_surface_t *surface = nullptr;
     unsigned char *data = nullptr;
     long stride = 0;
@@ -52,9 +53,8 @@ struct Target {
 
 // The target kept with context cr, or null before KeepTarget has made one.
 const Target *KeptTarget(cairo_t *cr);
-// Makes and keeps the target of context cr, whose clip is `clip` (surface pixels, inside the
-// surface).
-const Target *KeepTarget(cairo_t *cr, const BRegion &clip);
+// Makes and keeps the target of context cr, from its surface, matrix and clip as they are now.
+const Target *KeepTarget(cairo_t *cr);
 
 // Composites `count` glyphs of font, given in user space of a context whose matrix is the
 // translation (tx, ty), in the premultiplied colour `pixel` (ARGB), with Cairo's OVER, onto the
