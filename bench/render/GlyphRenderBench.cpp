@@ -84,6 +84,8 @@ struct Frame {
             renderer.Draw(rect, 0, originY);
             view->Sync();
         }
+        // What the mask cache holds after drawing the frame (every font drawn so far).
+        state.counters["cache_kb"] = (double)glyph_detail::MaskBytes() / 1024;
     }
 
     Buff *doc;
