@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench/render/BenchText.h"
 #include "document/UBuffer.h"
 #include "kit/interface/Bitmap.h"
 #include "kit/interface/Font.h"
@@ -19,32 +20,7 @@
 
 namespace {
 
-// Real-looking C++ with tabs, comments, strings and keywords.
-std::string CppText(size_t bytes)
-{
-    static const char *kLines[] = {
-        "#include \"render/ViewBase.h\"",
-        "// Draws the part of the document that falls in rect, token by token.",
-        "static int32 CountMarks(const nnode *tree, int32 from, int32 to)",
-        "{",
-        "\tint32 total = 0;   /* running count */",
-        "\tfor (int32 i = from; i < to; i++) {",
-        "\t\tif (tree->Count(PLACE_LINE_MARK, i - 1, i + 1) > 0 && i % 8 == 0)",
-        "\t\t\ttotal += 2 * i + 0x1F;",
-        "\t\telse if (value >= 3.25e-2f || name[0] == '#')",
-        "\t\t\tprintf(\"strange value %d at %s\\n\", (int)total, name);",
-        "\t}",
-        "\treturn total; // the number of marks strictly between from and to",
-        "}",
-        "",
-    };
-    std::string text;
-    for (size_t i = 0; text.size() < bytes; i++) {
-        text += kLines[i % (sizeof kLines / sizeof kLines[0])];
-        text += '\n';
-    }
-    return text;
-}
+using bench_text::CppText;
 
 // A document in a 1200 × 900 bitmap with the editing view's font and the dark scheme.
 struct Frame {
