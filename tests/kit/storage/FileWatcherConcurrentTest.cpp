@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,14 @@ public:
         if (!fArrived.wait_for(hold, kWait, [&] { return fOpcodes.size() >= n; }))
             return 0;
         return fOpcodes[n - 1];
+    }
+    // Waits until a call with opcode has come; answers whether one did.
+    bool WaitForOpcode(int32 opcode)
+    {
+        std::unique_lock<std::mutex> hold(fLock);
+        return fArrived.wait_for(hold, kWait, [&] {
+            return std::find(fOpcodes.begin(), fOpcodes.end(), opcode) != fOpcodes.end();
+        });
     }
     size_t Count()
     {
@@ -141,11 +150,11 @@ TEST(FileWatcher, BurstOfWritesAndFolderRemovalAreTold)
     }
     fclose(file);
     EXPECT_EQ(calls.WaitFor(1), B_FILE_WATCH_CHANGED);
-    // The whole folder goes: the file is told it is gone.
+    // The whole folder goes: the file is told it is gone. (Counting the calls after the removal
+    // raced the watcher: the news could come before the count, and then no further call.)
     ASSERT_EQ(unlink(path.c_str()), 0);
     ASSERT_EQ(rmdir(sub.c_str()), 0);
-    size_t n = calls.Count();
-    EXPECT_EQ(calls.WaitFor(n + 1), B_FILE_WATCH_GONE);
+    EXPECT_TRUE(calls.WaitForOpcode(B_FILE_WATCH_GONE));
     EXPECT_EQ(stop_watching_file(id), B_OK);
 }
 
