@@ -303,7 +303,7 @@ void SdlWindow::Minimize(bool minimize)
 
 void SdlWindow::Present(_cairo_surface *store, const BRegion &rects)
 {
-    bool post;
+    bool post, wake = false;
     {
         std::lock_guard<std::mutex> lock(fSurfaceMutex);
         if (fSurface == nullptr || fClosed || store == nullptr)
@@ -340,28 +340,27 @@ void SdlWindow::Present(_cairo_surface *store, const BRegion &rects)
         }
         if (fDirty.empty())
             return;
-        if (!fServer.Headless()) {
-            // On X the rectangles go to the screen from this thread: Xlib serialises its
-            // callers, and the surface cannot change under this lock. Handing them to the
-            // server thread costs a wake-up as long as the put itself. A surface gone stale
-            // (a resize SDL saw first) is left to the server, which fetches it anew.
-            if (SDL_UpdateWindowSurfaceRects(fWindow, fDirty.data(), (int)fDirty.size()) == 0) {
-                fDirty.clear();
-                post = false;
-            }
+        // The rectangles go to the screen from this thread: Xlib serialises its callers, and
+        // the surface cannot change under this lock. Handing them to the server thread costs
+        // a wake-up as long as the put itself. A surface gone stale (a resize SDL saw first) is
+        // left to the server, which fetches it anew.
+        if (SDL_UpdateWindowSurfaceRects(fWindow, fDirty.data(), (int)fDirty.size()) == 0) {
+            fDirty.clear();
+            post = false;
+            // On X the put's wait for its reply may have read events into Xlib's queue, where
+            // the server's poll of the connection cannot see them: it pumps at a wake-up.
+            wake = !fServer.Headless();
         }
     }
     if (post)
         fServer.Post([this] { PresentPending(); });
-    else
-        // The put's wait for its reply may have read events into Xlib's queue, where the
-        // server's poll of the connection cannot see them: it pumps at the wake-up.
+    else if (wake)
         fServer.Post([] {});
 }
 
 void SdlWindow::Sync()
 {
-    if (!fServer.Headless()) {
+    {
         // What Present put on the screen itself is there: only a hand-over waits.
         std::lock_guard<std::mutex> lock(fSurfaceMutex);
         if (fDirty.empty())

@@ -3,9 +3,9 @@
 //
 // Threads. The SDL window and the delivery queue belong to the server thread. The screen's copy
 // of the pixels (SDL's window surface) is shared: the window's thread copies its changed
-// rectangles into it in Present (with its own lock held, so its backing store is still). On X
-// that thread also puts them on the screen (Xlib locks for its callers); headless, or when the
-// surface went stale, the server presents them. fSurfaceMutex guards the surface pointer, its
+// rectangles into it in Present (with its own lock held, so its backing store is still) and puts
+// them on the screen itself (on X, Xlib locks for its callers); when the surface went stale, the
+// server presents them. fSurfaceMutex guards the surface pointer, its
 // pixels, the put and the list of rectangles waiting. The pointer snapshot (GetMouse) has its
 // own mutex.
 
