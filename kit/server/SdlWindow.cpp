@@ -14,6 +14,7 @@
 #include "kit/interface/WindowFields.h"
 #include "kit/kernel/OS.h"
 #include "kit/server/DisplayServer.h"
+#include "kit/server/PixelRows.h"
 
 namespace kit_private {
 
@@ -323,9 +324,9 @@ void SdlWindow::Present(_cairo_surface *store, const BRegion &rects)
                 return;
             size_t bytes = (size_t)(right - left + 1) * 4;
             for (int32 y = top; y <= bottom; y++) {
-                memcpy(static_cast<uint8 *>(fSurface->pixels) + (size_t)y * fSurface->pitch
-                           + (size_t)left * 4,
-                       storeData + (size_t)y * storeStride + (size_t)left * 4, bytes);
+                copy_pixel_row(static_cast<uint8 *>(fSurface->pixels) + (size_t)y * fSurface->pitch
+                             + (size_t)left * 4,
+                         storeData + (size_t)y * storeStride + (size_t)left * 4, bytes);
             }
             fDirty.push_back(SDL_Rect{left, top, right - left + 1, bottom - top + 1});
         };
@@ -338,6 +339,8 @@ void SdlWindow::Present(_cairo_surface *store, const BRegion &rects)
                 copy((int32)r.left, (int32)r.top, (int32)r.right, (int32)r.bottom);
             }
         }
+        // The X server reads the rows from shared memory: the streamed stores are fenced first.
+        pixel_rows_done();
         if (fDirty.empty())
             return;
         // The rectangles go to the screen from this thread: Xlib serialises its callers, and
