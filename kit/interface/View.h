@@ -28,6 +28,7 @@ class BDrawingTarget;
 class BMessage;
 class BWindow;
 struct _cairo;
+struct _cairo_surface;
 
 // Resizing modes: how a view follows its parent's resizing. Four 4-bit rules, one per edge.
 #define _VIEW_TOP_ 1UL
@@ -251,6 +252,9 @@ private:
     // surface is not one whose pixels are written by hand, and the fill is left to Cairo).
     bool OpaquePixel(const pattern &p, uint32 *pixel) const;
     bool FillPixels(const BRegion &pixels, uint32 pixel);
+    // DrawBitmap by hand where that gives Cairo's pixels: a same-size copy of whole pixels
+    // between surfaces of one 32-bit format, opaque or copied (false leaves it to Cairo).
+    bool BlitPixels(_cairo_surface *from, BRect source, BRect dest, BRect bounds);
     void ChangedInView(BRect rect);
     void Record(view_trace_op &&op);
     view_trace_op Op(view_trace_op::Kind kind) const;

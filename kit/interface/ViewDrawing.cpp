@@ -600,6 +600,10 @@ void BView::DrawBitmap(const BBitmap *bitmap, BRect source, BRect dest)
     cairo_surface_t *from = bitmap->Surface();
     cairo_surface_flush(from);
     BRect b = bitmap->Bounds();
+    if (BlitPixels(from, source, dest, b)) {
+        ChangedInView(dest);
+        return;
+    }
     // Source in the bitmap's surface pixels, as a half-open box.
     double sx = source.left - b.left, sy = source.top - b.top;
     double sw = source.Width() + 1, sh = source.Height() + 1;

@@ -8,10 +8,12 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "kit/interface/DrawingTarget.h"
+#include "kit/interface/ViewPixels.h"
 #include "kit/interface/View.h"
 
 namespace {
@@ -40,6 +42,8 @@ Pixels Open(cairo_surface_t *surface, bool alphaToo)
     return px;
 }
 
+std::atomic<bool> gBlitsByHand{true};
+
 void MarkDirty(cairo_surface_t *surface, const BRegion &changed)
 {
     BRect f = changed.Frame();
@@ -48,6 +52,11 @@ void MarkDirty(cairo_surface_t *surface, const BRegion &changed)
 }
 
 }  // namespace
+
+void view_pixels::SetBlitsByHand(bool on)
+{
+    gBlitsByHand = on;
+}
 
 bool BView::InvertPixels(BRect rect)
 {
@@ -113,6 +122,65 @@ bool BView::FillPixels(const BRegion &pixels, uint32 pixel)
             memcpy(first + done, first, (size_t)std::min(done, width - done) * 4);
         for (long y = top + 1; y <= (long)r.bottom; y++)
             memcpy(px.Row(y) + left, first, (size_t)width * 4);
+    }
+    MarkDirty(surface, target);
+    return true;
+}
+
+bool BView::BlitPixels(cairo_surface_t *from, BRect source, BRect dest, BRect bounds)
+{
+    // Between surfaces of one format, Cairo's copy (and its over, with a source without alpha)
+    // is a copy of the 32-bit words: here one copy per row and piece of the clip.
+    if (!gBlitsByHand.load(std::memory_order_relaxed))
+        return false;
+    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= (1 << 30); };
+    for (float v : {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
+                    dest.right, dest.bottom, bounds.left, bounds.top})
+        if (!whole(v))
+            return false;
+    if (source.Width() != dest.Width() || source.Height() != dest.Height())
+        return false;
+    if (from == nullptr || cairo_surface_get_type(from) != CAIRO_SURFACE_TYPE_IMAGE)
+        return false;
+    const cairo_format_t format = cairo_image_surface_get_format(from);
+    if (format != CAIRO_FORMAT_RGB24 && !(format == CAIRO_FORMAT_ARGB32 && fMode == B_OP_COPY))
+        return false;
+    if (fMode != B_OP_COPY && fMode != B_OP_OVER)
+        return false;
+    cairo_surface_t *surface = fTarget->DrawingSurface();
+    const Pixels px = Open(surface, format == CAIRO_FORMAT_ARGB32);
+    if (px.data == nullptr || cairo_image_surface_get_format(surface) != format)
+        return false;
+    cairo_surface_flush(from);
+    const unsigned char *src = cairo_image_surface_get_data(from);
+    const long srcStride = cairo_image_surface_get_stride(from);
+    const long srcW = cairo_image_surface_get_width(from), srcH = cairo_image_surface_get_height(from);
+    // The source in the bitmap's pixels; only the part the bitmap has is painted, so the
+    // destination under a source reaching past its edge stays as it was.
+    const long sx = (long)(source.left - bounds.left), sy = (long)(source.top - bounds.top);
+    BRect have(0, 0, srcW - 1, srcH - 1);
+    BRect part = BRect(sx, sy, sx + source.Width(), sy + source.Height()) & have;
+    if (!part.IsValid())
+        return false;  // Cairo paints nothing either, and says so
+    BPoint origin = OriginInTarget() + fTarget->DrawingOffset();
+    const long ox = std::lround(origin.x), oy = std::lround(origin.y);
+    // Source pixel (x, y) lands on target pixel (x + dx, y + dy).
+    const long dx = (long)dest.left - sx + ox, dy = (long)dest.top - sy + oy;
+    BRegion target(part.OffsetByCopy((float)dx, (float)dy));
+    target.IntersectWith(BRect(0, 0, px.width - 1, px.height - 1));
+    if (!target.IsEmpty()) {
+        // The pixels the context's clip lets through: the view's visible part.
+        BRegion visible = VisibleInTarget();
+        visible.OffsetBy(fTarget->DrawingOffset());
+        target.IntersectWith(&visible);
+    }
+    if (target.IsEmpty())
+        return true;
+    for (int32 i = 0; i < target.CountRects(); i++) {
+        BRect r = target.RectAt(i);
+        const long left = (long)r.left, width = (long)r.Width() + 1;
+        for (long y = (long)r.top; y <= (long)r.bottom; y++)
+            memcpy(px.Row(y) + left, src + (y - dy) * srcStride + (left - dx) * 4, (size_t)width * 4);
     }
     MarkDirty(surface, target);
     return true;
