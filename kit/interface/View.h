@@ -255,6 +255,8 @@ private:
     // DrawBitmap by hand where that gives Cairo's pixels: a same-size copy of whole pixels
     // between surfaces of one 32-bit format, opaque or copied (false leaves it to Cairo).
     bool BlitPixels(_cairo_surface *from, BRect source, BRect dest, BRect bounds);
+    // Cuts target (the drawing surface's pixels) to the surface and to the view's visible part.
+    void ClipToDrawable(BRegion *target, long width, long height) const;
     void ChangedInView(BRect rect);
     void Record(view_trace_op &&op);
     view_trace_op Op(view_trace_op::Kind kind) const;

@@ -44,6 +44,12 @@ Pixels Open(cairo_surface_t *surface, bool alphaToo)
 
 std::atomic<bool> gBlitsByHand{true};
 
+// A coordinate on a pixel's edge, near enough to convert to whole numbers.
+bool whole(float v)
+{
+    return v == std::floor(v) && std::fabs(v) <= (1 << 30);
+}
+
 void MarkDirty(cairo_surface_t *surface, const BRegion &changed)
 {
     BRect f = changed.Frame();
@@ -58,12 +64,22 @@ void view_pixels::SetBlitsByHand(bool on)
     gBlitsByHand = on;
 }
 
+void BView::ClipToDrawable(BRegion *target, long width, long height) const
+{
+    target->IntersectWith(BRect(0, 0, width - 1, height - 1));
+    if (target->IsEmpty())
+        return;
+    // The pixels the context's clip lets through: the view's visible part.
+    BRegion visible = VisibleInTarget();
+    visible.OffsetBy(fTarget->DrawingOffset());
+    target->IntersectWith(&visible);
+}
+
 bool BView::InvertPixels(BRect rect)
 {
     // A caret or a selection edge is a few whole pixels: inverting them by hand is what Cairo's
     // difference with white does on a surface without alpha (each colour byte becomes its
     // complement, the unused byte 0), without the cost of a fill.
-    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= (1 << 30); };
     if (!whole(rect.left) || !whole(rect.top) || !whole(rect.right) || !whole(rect.bottom))
         return false;
     cairo_surface_t *surface = fTarget->DrawingSurface();
@@ -102,13 +118,7 @@ bool BView::FillPixels(const BRegion &pixels, uint32 pixel)
     BRegion target = pixels;
     BPoint origin = OriginInTarget() + fTarget->DrawingOffset();
     target.OffsetBy((int32)std::lround(origin.x), (int32)std::lround(origin.y));
-    target.IntersectWith(BRect(0, 0, px.width - 1, px.height - 1));
-    if (!target.IsEmpty()) {
-        // The pixels the context's clip lets through: the view's visible part.
-        BRegion visible = VisibleInTarget();
-        visible.OffsetBy(fTarget->DrawingOffset());
-        target.IntersectWith(&visible);
-    }
+    ClipToDrawable(&target, px.width, px.height);
     if (target.IsEmpty())
         return true;
     for (int32 i = 0; i < target.CountRects(); i++) {
@@ -133,7 +143,6 @@ bool BView::BlitPixels(cairo_surface_t *from, BRect source, BRect dest, BRect bo
     // is a copy of the 32-bit words: here one copy per row and piece of the clip.
     if (!gBlitsByHand.load(std::memory_order_relaxed))
         return false;
-    auto whole = [](float v) { return v == std::floor(v) && std::fabs(v) <= (1 << 30); };
     for (float v : {source.left, source.top, source.right, source.bottom, dest.left, dest.top,
                     dest.right, dest.bottom, bounds.left, bounds.top})
         if (!whole(v))
@@ -167,13 +176,7 @@ bool BView::BlitPixels(cairo_surface_t *from, BRect source, BRect dest, BRect bo
     // Source pixel (x, y) lands on target pixel (x + dx, y + dy).
     const long dx = (long)dest.left - sx + ox, dy = (long)dest.top - sy + oy;
     BRegion target(part.OffsetByCopy((float)dx, (float)dy));
-    target.IntersectWith(BRect(0, 0, px.width - 1, px.height - 1));
-    if (!target.IsEmpty()) {
-        // The pixels the context's clip lets through: the view's visible part.
-        BRegion visible = VisibleInTarget();
-        visible.OffsetBy(fTarget->DrawingOffset());
-        target.IntersectWith(&visible);
-    }
+    ClipToDrawable(&target, px.width, px.height);
     if (target.IsEmpty())
         return true;
     for (int32 i = 0; i < target.CountRects(); i++) {
