@@ -146,9 +146,15 @@ bool DisplayServer::Post(std::function<void()> request)
         fRequests.push_back(std::move(request));
         wake = !fWakePending;
         fWakePending = true;
+        if (wake)
+            fWaking++;
     }
-    if (wake)
+    if (wake) {
         Wake();
+        std::lock_guard<std::mutex> lock(fMutex);
+        if (--fWaking == 0)
+            fWoken.notify_all();
+    }
     return true;
 }
 
@@ -356,6 +362,11 @@ void DisplayServer::Loop(std::string)
         if (event.user.code != kFenceCode)
             continue;
         ReachFence(event.user.data1);
+    }
+    // No Post begins a wake-up now (the server is not running); those under way end first.
+    {
+        std::unique_lock<std::mutex> lock(fMutex);
+        fWoken.wait(lock, [&] { return fWaking == 0; });
     }
     SDL_Quit();
     // SDL_Quit puts back the error handler that was there before SDL started (Xlib's, which

@@ -98,6 +98,10 @@ private:
     // Headless: raised by Post after its wake event is in SDL's queue; fWake announces it.
     uint64 fKicks = 0;
     std::condition_variable fWake;
+    // Posts between deciding to wake the loop and having woken it; the loop's end waits for
+    // them before SDL goes, since a wake-up is SDL's queue and its lock. Guarded by fMutex.
+    int32 fWaking = 0;
+    std::condition_variable fWoken;
     // On X: the descriptor Post writes once fPolling is set (by the loop, once, never cleared),
     // and the X connection's descriptor the loop polls beside it (server thread only).
     int fWakeFd = -1;
