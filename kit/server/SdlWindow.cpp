@@ -353,6 +353,10 @@ void SdlWindow::Present(_cairo_surface *store, const BRegion &rects)
             // On X the put's wait for its reply may have read events into Xlib's queue, where
             // the server's poll of the connection cannot see them: it pumps at a wake-up.
             wake = !fServer.Headless();
+        } else {
+            // SDL keeps the error it just set in storage of this thread's own, which it frees
+            // by itself only for the threads it made: a window's thread ends without that.
+            SDL_TLSCleanup();
         }
     }
     if (post)
