@@ -11,6 +11,7 @@
 #include "kit/interface/Region.h"
 #include "kit/interface/View.h"
 #include "kit/interface/ViewPixels.h"
+#include "tests/support/window/ClippedScene.h"
 
 namespace {
 
@@ -41,24 +42,13 @@ const BlitCase kCases[] = {
     {"fractional", B_OP_COPY, B_RGB32, BRect(5.5f, 3, 9.5f, 6), BRect(0.5f, 0, 4.5f, 3)},
 };
 
-// A target bitmap whose top left is not (0, 0), every byte of it different, with a child view
-// moved in its parent and clipped to two pieces; and a source bitmap of other bytes.
-struct Scene {
+// The shared scene (the fill tests' size), and a source bitmap of other bytes.
+struct Scene : test_window::ClippedScene {
     Scene(color_space space, color_space sourceSpace)
-        : bitmap(BRect(10, 20, 21, 28), B_BITMAP_ACCEPTS_VIEWS, space),
+        : ClippedScene(space, BRect(10, 20, 21, 28), BRect(2, 1, 9, 7), BRect(0, 0, 4, 2),
+                       BRect(1, 3, 6, 5)),
           source(BRect(5, 3, 17, 12), 0, sourceSpace)
     {
-        parent = new BView(bitmap.Bounds(), "parent", B_FOLLOW_NONE, 0);
-        bitmap.AddChild(parent);
-        child = new BView(BRect(2, 1, 9, 7), "child", B_FOLLOW_NONE, 0);
-        parent->AddChild(child);
-        BRegion clip(BRect(0, 0, 4, 2));
-        clip.Include(BRect(1, 3, 6, 5));
-        child->ConstrainClippingRegion(&clip);
-        bitmap.Lock();
-        auto *bits = static_cast<uint8 *>(bitmap.Bits());
-        for (int32 i = 0; i < bitmap.BitsLength(); i++)
-            bits[i] = (uint8)(i * 37 + 11);
         // Premultiplied source pixels: no colour byte above its alpha byte.
         auto *from = static_cast<uint8 *>(source.Bits());
         for (int32 i = 0; i < source.BitsLength(); i += 4) {
@@ -68,18 +58,8 @@ struct Scene {
             from[i + 3] = sourceSpace == B_RGBA32 ? a : (uint8)(i * 29 + 3);
         }
     }
-    ~Scene() { bitmap.Unlock(); }
 
-    std::vector<uint8> Bytes() const
-    {
-        const auto *bits = static_cast<const uint8 *>(bitmap.Bits());
-        return std::vector<uint8>(bits, bits + bitmap.BitsLength());
-    }
-
-    BBitmap bitmap;
     BBitmap source;
-    BView *parent;
-    BView *child;
 };
 
 class Blit : public testing::TestWithParam<std::tuple<BlitCase, color_space>> {

@@ -12,6 +12,7 @@
 #include "kit/interface/Bitmap.h"
 #include "kit/interface/Region.h"
 #include "kit/interface/View.h"
+#include "tests/support/window/ClippedScene.h"
 
 namespace {
 
@@ -47,37 +48,15 @@ const FillCase kCases[] = {
 
 class SolidFill : public testing::TestWithParam<std::tuple<FillCase, color_space>> {};
 
-// A bitmap whose top left is not (0, 0), every byte of it different, with a child view moved in
-// its parent and clipped to two pieces, so that offsets, the view's bounds and its clipping all
-// decide which pixels change.
-struct Scene {
-    explicit Scene(color_space space) : bitmap(BRect(10, 20, 21, 28), B_BITMAP_ACCEPTS_VIEWS, space)
+// The shared scene, small, with colours whose alpha each case sets.
+struct Scene : test_window::ClippedScene {
+    explicit Scene(color_space space)
+        : ClippedScene(space, BRect(10, 20, 21, 28), BRect(2, 1, 9, 7), BRect(0, 0, 4, 2),
+                       BRect(1, 3, 6, 5))
     {
-        parent = new BView(bitmap.Bounds(), "parent", B_FOLLOW_NONE, 0);
-        bitmap.AddChild(parent);
-        child = new BView(BRect(2, 1, 9, 7), "child", B_FOLLOW_NONE, 0);
-        parent->AddChild(child);
-        BRegion clip(BRect(0, 0, 4, 2));
-        clip.Include(BRect(1, 3, 6, 5));
-        child->ConstrainClippingRegion(&clip);
-        bitmap.Lock();
-        auto *bits = static_cast<uint8 *>(bitmap.Bits());
-        for (int32 i = 0; i < bitmap.BitsLength(); i++)
-            bits[i] = (uint8)(i * 37 + 11);
         child->SetHighColor(240, 3, 130, 0);
         child->SetLowColor(7, 199, 64, 0);
     }
-    ~Scene() { bitmap.Unlock(); }
-
-    std::vector<uint8> Bytes() const
-    {
-        const auto *bits = static_cast<const uint8 *>(bitmap.Bits());
-        return std::vector<uint8>(bits, bits + bitmap.BitsLength());
-    }
-
-    BBitmap bitmap;
-    BView *parent;
-    BView *child;
 };
 
 void Prepare(Scene &s, const FillCase &c)

@@ -13,26 +13,27 @@
 #include "kit/interface/Font.h"
 #include "kit/interface/Region.h"
 #include "kit/interface/View.h"
+#include "tests/support/window/ClippedScene.h"
 #include "kit/interface/ViewGlyphs.h"
 #include "tests/support/FontInstalled.h"
 
 namespace {
 
-struct FontSpec {
+struct FontChoice {
     const char *family;
     const char *style;
     float size;
     bool aliased;  // anti-aliasing off
 };
 
-const FontSpec kFonts[] = {
+const FontChoice kFonts[] = {
     {"DejaVu Sans Mono", "Book", 12, false}, {"DejaVu Sans Mono", "Book", 10, false},
     {"DejaVu Sans Mono", "Book", 15, false}, {"DejaVu Sans Mono", "Bold", 12, false},
     {"DejaVu Sans", "Book", 13, false},      {"DejaVu Sans", "Oblique", 14, false},
     {"DejaVu Sans Mono", "Book", 12, true},
 };
 
-void PrintTo(const FontSpec &f, std::ostream *out)
+void PrintTo(const FontChoice &f, std::ostream *out)
 {
     *out << f.family << " " << f.style << " " << f.size << (f.aliased ? " aliased" : "");
 }
@@ -72,43 +73,20 @@ const TextCase kCases[] = {
     {"clear colour paints nothing", "Gone", 2, 12, B_OP_ALPHA, {10, 10, 10, 0}, false},
 };
 
-class Glyphs : public testing::TestWithParam<std::tuple<FontSpec, TextCase, color_space>> {};
+class Glyphs : public testing::TestWithParam<std::tuple<FontChoice, TextCase, color_space>> {};
 
-// A bitmap whose top left is not (0, 0), every byte of it different, with a child view moved in
-// its parent and clipped to two pieces, so that offsets, the view's bounds and its clipping all
-// decide which pixels change.
-struct Scene {
-    Scene(color_space space, const FontSpec &spec)
-        : bitmap(BRect(10, 20, 69, 47), B_BITMAP_ACCEPTS_VIEWS, space)
+// The shared scene, large enough for a few words, with the case's font in the child.
+struct Scene : test_window::ClippedScene {
+    Scene(color_space space, const FontChoice &face)
+        : ClippedScene(space, BRect(10, 20, 69, 47), BRect(3, 2, 54, 25), BRect(-4, 0, 30, 9),
+                       BRect(6, 12, 60, 22))
     {
-        parent = new BView(bitmap.Bounds(), "parent", B_FOLLOW_NONE, 0);
-        bitmap.AddChild(parent);
-        child = new BView(BRect(3, 2, 54, 25), "child", B_FOLLOW_NONE, 0);
-        parent->AddChild(child);
-        BRegion clip(BRect(-4, 0, 30, 9));
-        clip.Include(BRect(6, 12, 60, 22));
-        child->ConstrainClippingRegion(&clip);
-        bitmap.Lock();
-        auto *bits = static_cast<uint8 *>(bitmap.Bits());
-        for (int32 i = 0; i < bitmap.BitsLength(); i++)
-            bits[i] = (uint8)(i * 37 + 11);
         BFont font;
-        font.SetFamilyAndStyle(spec.family, spec.style);
-        font.SetSize(spec.size);
-        font.SetFlags(spec.aliased ? B_DISABLE_ANTIALIASING : 0);
+        font.SetFamilyAndStyle(face.family, face.style);
+        font.SetSize(face.size);
+        font.SetFlags(face.aliased ? B_DISABLE_ANTIALIASING : 0);
         child->SetFont(&font);
     }
-    ~Scene() { bitmap.Unlock(); }
-
-    std::vector<uint8> Bytes() const
-    {
-        const auto *bits = static_cast<const uint8 *>(bitmap.Bits());
-        return std::vector<uint8>(bits, bits + bitmap.BitsLength());
-    }
-
-    BBitmap bitmap;
-    BView *parent;
-    BView *child;
 };
 
 // Draws the case with hand drawing on or off; answers whether the hand path drew anything.
@@ -157,7 +135,7 @@ TEST(GlyphsFromOtherFonts, MatchCairo)
         {"1f600", "\xF0\x9F\x98\x80", false},                // U+1F600, a colour emoji only
         {"1f600", "ok \xF0\x9F\x98\x80 ok", true},           // the plain glyphs still by hand
     };
-    const FontSpec mono = {"DejaVu Sans Mono", "Book", 12, false};
+    const FontChoice mono = {"DejaVu Sans Mono", "Book", 12, false};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         if (!FontInstalled(c.charset)) {
@@ -181,7 +159,7 @@ TEST(GlyphMaskCache, StaysWithinItsBudget)
     const size_t budget = glyph_detail::MaskBudget();
     glyph_detail::SetMaskBudget(24 * 1024);
     EXPECT_LE(glyph_detail::MaskBytes(), 24u * 1024);
-    const FontSpec font = {"DejaVu Sans", "Book", 16, false};
+    const FontChoice font = {"DejaVu Sans", "Book", 16, false};
     // Latin, Greek, Cyrillic and box drawing: several hundred glyphs, several times the budget.
     std::vector<std::string> lines;
     for (uint32 first : {0x100u, 0x180u, 0x391u, 0x410u, 0x450u, 0x2500u}) {
@@ -215,7 +193,7 @@ TEST(GlyphMaskCache, StaysWithinItsBudget)
 // Glyphs too large to keep go to Cairo.
 TEST(GlyphMaskCache, LargeTextGoesToCairo)
 {
-    const FontSpec huge = {"DejaVu Sans", "Book", 400, false};
+    const FontChoice huge = {"DejaVu Sans", "Book", 400, false};
     Scene byHand(B_RGB32, huge), byCairo(B_RGB32, huge);
     const TextCase t = {"", "W", -100, 300, B_OP_COPY, kInk, false};
     EXPECT_FALSE(Draw(byHand, t, true));
