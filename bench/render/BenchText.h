@@ -1,8 +1,18 @@
 #pragma once
-// Text for the rendering benchmarks: real-looking C++ of a given size.
+// For the rendering benchmarks: real-looking C++ of a given size, and a frame to render it in.
 
+#include <cmath>
 #include <cstddef>
 #include <string>
+
+#include "document/UBuffer.h"
+#include "kit/interface/Bitmap.h"
+#include "kit/interface/Font.h"
+#include "kit/interface/View.h"
+#include "render/ViewBase.h"
+#include "store/NTree.h"
+#include "syntax/Hash.h"
+#include "syntax/Schemes.h"
 
 namespace bench_text {
 
@@ -40,5 +50,50 @@ inline std::string CppText(size_t bytes)
     }
     return text;
 }
+
+// One document, a 1200 x 900 bitmap with the editing view's font (the plain font three points
+// larger, as on a screen 1024 pixels wide) and a renderer targeted at both.
+struct Frame {
+    explicit Frame(const std::string &text, int32 mode)
+        : doc(new Buff()),
+          bitmap(BRect(0, 0, 1199, 899), B_RGB32, true),
+          view(new BView(bitmap.Bounds(), "TextDraw", 0, 0))
+    {
+        if (!text.empty())
+            static_cast<ntree *>(doc->root)->Load(text.data(), (int32)text.size(), 1);
+        bitmap.Lock();
+        bitmap.AddChild(view);
+        font = *be_plain_font;
+        font.SetSize(be_plain_font->Size() + 3);
+        view->SetFont(&font);
+        font_height fh;
+        font.GetHeight(&fh);
+        lineHeight = std::floor(fh.ascent) + 2;
+        glyphHeight = std::ceil(fh.ascent) + std::ceil(fh.descent);
+        MakeSchemes();
+        InitHashTable();
+        renderer.mode = mode;
+        renderer.scheme = schemetab[SCHEME_DARK];
+        Aim();
+    }
+    ~Frame()
+    {
+        bitmap.Unlock();
+        delete doc;
+    }
+    void Aim()
+    {
+        view->SetFont(&font);
+        renderer.Target(view, lineHeight, glyphHeight, 1199, doc);
+    }
+
+    Buff *doc;
+    BBitmap bitmap;
+    BView *view;
+    BFont font;
+    ViewBase renderer;
+    float lineHeight = 0;
+    float glyphHeight = 0;
+};
 
 }  // namespace bench_text
