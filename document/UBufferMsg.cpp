@@ -20,8 +20,11 @@ void Buff::MessageReceived(BMessage *message)
     // for the whole batch, so a burst of keys is applied in order and no view sees half of it.
     Lock();
     MessageReceived2(message);
-    BMessageQueue *queue = MessageQueue();
-    for (;;) {
+    // A message handled in another thread (a window's key, BLooper::HandleIfIdle) is handled
+    // alone: whatever arrived meanwhile waits for the document's own thread, so that the other
+    // thread is held up for its one message and no more.
+    BMessageQueue *queue = find_thread(nullptr) == Thread() ? MessageQueue() : nullptr;
+    while (queue != nullptr) {
         queue->Lock();
         BMessage *next = queue->FindMessage(int32(0));
         // A quit request is the loop's own business: leave it (and what follows) to the loop.

@@ -22,6 +22,7 @@
 //   coordinates (view coordinates plus origin).
 
 #include <functional>
+#include <mutex>
 #include <vector>
 
 #include "document/Forward.h"
@@ -31,6 +32,7 @@
 #include "kit/interface/View.h"
 #include "kit/kernel/OS.h"
 #include "kit/support/SupportDefs.h"
+#include "messages/PortCodes.h"
 
 class BMessage;
 class BSBar;
@@ -85,8 +87,9 @@ public:
 
     // ---- keys (window thread) ----------------------------------------------------------------
     // Translates one key into one message and posts it (to the window for the find commands,
-    // otherwise to the document with "OWin").
-    void DoKeyDown(const char *bytes, int32 key, int32 modifiers);
+    // otherwise to the document with "OWin"). Typing and cursor keys are handled by the document
+    // right here when it is idle (Buff::HandleIfIdle); answers whether that happened.
+    bool DoKeyDown(const char *bytes, int32 key, int32 modifiers);
     // The key table: the message a key means, before the Shift bits are added.
     static KeyAction TranslateKey(const char *bytes, int32 key, int32 modifiers);
 
@@ -97,6 +100,11 @@ public:
     // reads the burst behind it and makes one pass. Answers 1 after a pass, 0 when no code came in
     // time, -1 once the port is gone. Tests without a drawing thread step the view with it.
     int32 DrawStep(bigtime_t timeout);
+    // Window thread, window locked, step (stepMutex) held: makes the pass for the codes waiting
+    // in the port now, instead of leaving them to the drawing thread, and lets go of the step.
+    // A key's edit handled in the window's thread is then on the screen when its message is done.
+    // Answers whether a pass was made.
+    bool PassNow(std::unique_lock<std::mutex> &step);
     // One drawing pass: locks the window and the document, works out what changed, keeps the text
     // still across changes above the view, moves the caret, steps the origin, repaints.
     void Scribble(int32 flags, int32 mode, int32 from, int32 to, int32 follow);
@@ -175,11 +183,32 @@ public:
         bigtime_t present = 0;
         bigtime_t work = 0;   // from start to the pixels handed over, the pass's own time
     } timing;
-    // Called by the drawing thread after each pass, with no lock held (for tests and benchmarks,
-    // which wait on it instead of sleeping). Set before the thread starts.
+    // Called after each pass (for tests and benchmarks, which wait on it instead of sleeping): by
+    // the drawing thread with no lock held, or by the window's thread (PassNow) with the window
+    // locked. Set before the thread starts.
     std::function<void()> afterPass;
 
 private:
+    // One code of the drawing port, as read.
+    struct PortCode {
+        int32 code;
+        union {
+            PortChange change;
+            char bytes[128];  // the most payload read per code
+        } payload;
+    };
+    // Reads one code, waiting up to timeout (B_INFINITE_TIMEOUT: for ever): the payload's size,
+    // or B_WOULD_BLOCK, B_TIMED_OUT, B_BAD_PORT_ID.
+    ssize_t ReadCode(PortCode &code, bigtime_t timeout);
+    // Folds one code (got: its payload's size) into the burst's state (stepMutex held).
+    void Fold(const PortCode &code, ssize_t got);
+    // Folds the codes already waiting; -1 once the port is gone (stepMutex held).
+    int32 FoldBurst();
+    // Weighs the burst, makes its pass and clears the burst (stepMutex and the window held; the
+    // pass lets go of the window once). Answers the burst's change flags.
+    int32 PassFolded();
+    // After a pass, with the window locked: scroll ranges to redo, the next animation step.
+    void AfterPass(int32 changed);
     // The window's lock, taken by a pass; false once the port is gone (the window is going).
     bool LockWindow();
     // Scribble's pass, entered with the window locked; unlocks it at the end.
@@ -194,7 +223,7 @@ private:
     // Measures the line ends of a freshly rendered area into widest.
     void MeasureLines(BRect held);
 
-    // The drawing thread's state between codes: 1 follows the caret, 2 the scroll bars; the
+    // The drawing state between codes (under stepMutex): 1 follows the caret, 2 the scroll bars; the
     // pending change flags and byte range; whether the last code came from this view's cursor.
     // The first pass treats everything as changed.
     int32 drawMode = 1;
@@ -202,6 +231,11 @@ private:
     int32 drawFrom = 0;
     int32 drawTo = INT32_MAX;
     int32 drawFollow = 0;
+    // Held while a burst is read and drawn, by the drawing thread or by the window's thread (keys
+    // handled in it, then PassNow), so that the two never fold codes at once. The drawing thread
+    // takes it and then the window's lock; the window's thread, which holds its lock already,
+    // only tries it.
+    std::mutex stepMutex;
     // The burst being read, before the window's lock is taken: the cursors that made its changes
     // since its last scroll bar code, whether one came, and the cursor of its last code.
     std::vector<int32> actors;

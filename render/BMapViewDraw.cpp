@@ -20,8 +20,6 @@
 
 namespace {
 
-// The thread reads at most this much payload per code.
-constexpr size_t kPayloadMax = 128;
 // Rest after each pass, so that a drag or an animation leaves the window's thread room to run.
 constexpr bigtime_t kRest = 5000;
 // How long a pass waits for the window's lock before it looks whether the window is going.
@@ -47,62 +45,119 @@ int32 BMapView::DrawThread()
 
 int32 BMapView::DrawStep(bigtime_t timeout)
 {
-    const port_id port = stats->port;
-    for (bool first = true;; first = false) {
-        int32 code = 0;
-        union {
-            PortChange change;
-            char bytes[kPayloadMax];
-        } payload;
-        // Only the first code is waited for; the rest of a burst is already there.
-        const ssize_t got =
-            first && timeout == B_INFINITE_TIMEOUT
-                ? read_port(port, &code, payload.bytes, sizeof payload.bytes)
-                : read_port_etc(port, &code, payload.bytes, sizeof payload.bytes,
-                                B_RELATIVE_TIMEOUT, first ? timeout : 0);
-        if (got == B_WOULD_BLOCK || got == B_TIMED_OUT)
-            return 0;
-        if (got < 0)
-            return -1;
-        const bool hasChange = got >= (ssize_t)sizeof(PortChange);
-        lastActor = -1;
-        switch (code) {
-        case PORT_REPAINT:
-            // From now on the bars lead, unless a later code comes from this view's cursor.
-            repainted = true;
-            actors.clear();
-            break;
-        case PORT_CHANGED:
-        case PORT_RELAYOUT:
-            if (hasChange && payload.change.last > payload.change.first) {
-                if (payload.change.first < drawFrom)
-                    drawFrom = payload.change.first;
-                if (payload.change.last > drawTo)
-                    drawTo = payload.change.last;
-            }
-            // Bits, not a sum: two changes in a burst are not a relayout.
-            drawFlags |= code == PORT_CHANGED ? 1 : 2;
-            [[fallthrough]];
-        case PORT_MOVED:
-            // Whose cursor made the change is weighed under the window's lock, below.
-            if (hasChange) {
-                lastActor = payload.change.actor;
-                actors.push_back(lastActor);
-            }
-            break;
-        default:  // PORT_SCROLL and anything else only wake the thread
-            break;
-        }
-        // Bursts fold into one pass, with follow taken from the last code read.
-        if (port_count(port) <= 0)
-            break;
-    }
-
-    // A change made through this view's own cursor brings the caret back into view (a relayout,
-    // such as Enter changing the visible line count, included); follow goes by the last code.
+    // Only the first code is waited for, with nothing held, and left in the port: the window's
+    // thread may be drawing it already (PassNow), and then this thread finds it gone once it has
+    // the step. The rest of a burst is already there.
+    const ssize_t waiting = timeout == B_INFINITE_TIMEOUT
+                                ? port_buffer_size(stats->port)
+                                : port_buffer_size_etc(stats->port, B_RELATIVE_TIMEOUT, timeout);
+    if (waiting == B_WOULD_BLOCK || waiting == B_TIMED_OUT)
+        return 0;
+    if (waiting < 0)
+        return -1;
+    std::unique_lock<std::mutex> step(stepMutex);
+    PortCode code;
+    const ssize_t got = ReadCode(code, 0);
+    if (got == B_WOULD_BLOCK)
+        return 0;
+    if (got < 0)
+        return -1;
+    Fold(code, got);
+    if (FoldBurst() < 0)
+        return -1;
     // The window stays locked from here to the end of the pass: one lock, not two.
     if (!LockWindow())
         return -1;
+    const int32 changed = PassFolded();
+    step.unlock();
+
+    snooze(kRest);
+
+    if (!LockWindow())
+        return -1;
+    AfterPass(changed);
+    Owner()->Unlock();
+    return 1;
+}
+
+bool BMapView::PassNow(std::unique_lock<std::mutex> &step)
+{
+    PortCode code;
+    const ssize_t got = ReadCode(code, 0);
+    if (got < 0)
+        return false;  // nothing waiting, or the port is gone
+    Fold(code, got);
+    if (FoldBurst() < 0 || !LockWindow())
+        return false;
+    const int32 changed = PassFolded();
+    step.unlock();
+    // No rest: the window's own thread made the pass, so it has not been kept waiting.
+    AfterPass(changed);
+    return true;
+}
+
+ssize_t BMapView::ReadCode(PortCode &code, bigtime_t timeout)
+{
+    code.code = 0;
+    if (timeout == B_INFINITE_TIMEOUT)
+        return read_port(stats->port, &code.code, code.payload.bytes, sizeof code.payload.bytes);
+    return read_port_etc(stats->port, &code.code, code.payload.bytes, sizeof code.payload.bytes,
+                         B_RELATIVE_TIMEOUT, timeout);
+}
+
+int32 BMapView::FoldBurst()
+{
+    // Bursts fold into one pass, with follow taken from the last code read.
+    while (port_count(stats->port) > 0) {
+        PortCode code;
+        const ssize_t got = ReadCode(code, 0);
+        if (got == B_WOULD_BLOCK)
+            break;
+        if (got < 0)
+            return -1;
+        Fold(code, got);
+    }
+    return 0;
+}
+
+void BMapView::Fold(const PortCode &code, ssize_t got)
+{
+    const bool hasChange = got >= (ssize_t)sizeof(PortChange);
+    const PortChange &change = code.payload.change;
+    lastActor = -1;
+    switch (code.code) {
+    case PORT_REPAINT:
+        // From now on the bars lead, unless a later code comes from this view's cursor.
+        repainted = true;
+        actors.clear();
+        break;
+    case PORT_CHANGED:
+    case PORT_RELAYOUT:
+        if (hasChange && change.last > change.first) {
+            if (change.first < drawFrom)
+                drawFrom = change.first;
+            if (change.last > drawTo)
+                drawTo = change.last;
+        }
+        // Bits, not a sum: two changes in a burst are not a relayout.
+        drawFlags |= code.code == PORT_CHANGED ? 1 : 2;
+        [[fallthrough]];
+    case PORT_MOVED:
+        // Whose cursor made the change is weighed under the window's lock, in PassFolded.
+        if (hasChange) {
+            lastActor = change.actor;
+            actors.push_back(lastActor);
+        }
+        break;
+    default:  // PORT_SCROLL and anything else only wake the thread
+        break;
+    }
+}
+
+int32 BMapView::PassFolded()
+{
+    // A change made through this view's own cursor brings the caret back into view (a relayout,
+    // such as Enter changing the visible line count, included); follow goes by the last code.
     const int32 cursor = stats->cursor;
     bool own = false;
     for (int32 actor : actors)
@@ -125,11 +180,11 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     drawTo = 0;
     const int32 changed = drawFlags;
     drawFlags = 0;
+    return changed;
+}
 
-    snooze(kRest);
-
-    if (!LockWindow())
-        return -1;
+void BMapView::AfterPass(int32 changed)
+{
     if (changed != 0)
         scrollersDirty = 1;
     idle = 0;
@@ -138,9 +193,7 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     if (tracking != 0 || std::floor(smoothPos.x) != std::floor(goal.x) ||
         std::floor(smoothPos.y) != std::floor(goal.y) || leftover != 0)
         PostPort(PORT_SCROLL);
-    prevTime = port_count(port) > 0 ? thisTime : 0;
-    Owner()->Unlock();
-    return 1;
+    prevTime = port_count(stats->port) > 0 ? thisTime : 0;
 }
 
 bool BMapView::LockWindow()
@@ -229,9 +282,12 @@ void BMapView::Pass(int32 flags, int32 mode, int32 from, int32 to, int32 follow)
             if (flags & 2) {
                 area = BRect(0, fy, layout::kFarRight, fy + kFarDown);
             } else if (from != to) {
+                // Down to the changed text's lowest ink: glyphs hang below their line's band by
+                // their descent, which reaches up to two rows past glyphHeight (the band is
+                // floor(ascent) + 2 high, glyphHeight ceil(ascent) + ceil(descent)).
                 float tx = 0, ty = 0;
                 renderer->Locate(tx, ty, to);
-                area = BRect(0, fy, layout::kFarRight, ty + glyphHeight);
+                area = BRect(0, fy, layout::kFarRight, ty + glyphHeight + 2);
             }
         } else {
             area = BRect(0, fy, layout::kFarRight, fy + kFarDown);

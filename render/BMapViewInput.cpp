@@ -28,6 +28,29 @@ constexpr int32 kCommandMask = B_CONTROL_KEY | B_OPTION_KEY;
 // Lines the view moves per notch of the mouse wheel.
 constexpr float kWheelLines = 3;
 
+// The keys of typing and moving about, which the document may handle in the window's thread:
+// short, frequent, and never waiting for anything. Enter (which may run a command), the clipboard,
+// the commands and the control characters always go through the document's own thread.
+bool HandledHere(uint32 code)
+{
+    switch (code) {
+    case MSG_INSERT_TEXT:
+    case MSG_BACKSPACE:
+    case MSG_DELETE:
+    case MSG_CHAR_LEFT:
+    case MSG_CHAR_RIGHT:
+    case MSG_LINE_UP:
+    case MSG_LINE_DOWN:
+    case MSG_LINE_START:
+    case MSG_LINE_END:
+    case MSG_PAGE_UP:
+    case MSG_PAGE_DOWN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 KeyAction BMapView::TranslateKey(const char *bytes, int32 key, int32 modifiers)
@@ -124,7 +147,7 @@ KeyAction BMapView::TranslateKey(const char *bytes, int32 key, int32 modifiers)
     return a;
 }
 
-void BMapView::DoKeyDown(const char *bytes, int32 key, int32 modifiers)
+bool BMapView::DoKeyDown(const char *bytes, int32 key, int32 modifiers)
 {
     const KeyAction a = TranslateKey(bytes, key, modifiers);
 
@@ -137,7 +160,7 @@ void BMapView::DoKeyDown(const char *bytes, int32 key, int32 modifiers)
     if (a.code == 0) {
         printf("not accepted! (%d) [%d]\n", bytes != nullptr ? (int)(uint8)bytes[0] : 0, (int)key);
         fflush(stdout);
-        return;
+        return false;
     }
     BMessage message(a.code);
     if (shift != 0)
@@ -149,11 +172,15 @@ void BMapView::DoKeyDown(const char *bytes, int32 key, int32 modifiers)
         // The window adds the search text.
         if (stats->win != nullptr)
             stats->win->PostMessage(&message);
-        return;
+        return false;
     }
     message.AddPointer(FIELD_OWIN, stats->win);
-    if (doc != nullptr)
-        doc->PostMessage(&message);
+    if (doc == nullptr)
+        return false;
+    if (HandledHere(a.code) && doc->HandleIfIdle(&message))
+        return true;
+    doc->PostMessage(&message);
+    return false;
 }
 
 namespace {
@@ -175,10 +202,14 @@ void KeyFields(const BMessage *message, int32 &key, int32 &modifiers)
 
 void BMapView::KeyDown(const char *bytes, int32)
 {
+    // Held across the keys and their pass, when the drawing thread is not at work already: that
+    // thread, woken by the document's codes for keys handled here, waits for it and then finds
+    // them drawn.
+    std::unique_lock<std::mutex> step(stepMutex, std::try_to_lock);
     BWindow *window = Window();
     int32 key = 0, modifiers = 0;
     KeyFields(window != nullptr ? window->CurrentMessage() : nullptr, key, modifiers);
-    DoKeyDown(bytes, key, modifiers);
+    bool here = DoKeyDown(bytes, key, modifiers);
     if (window == nullptr)
         return;
 
@@ -215,9 +246,13 @@ void BMapView::KeyDown(const char *bytes, int32)
         const char *text = nullptr;
         next->FindString(FIELD_BYTES, &text);
         KeyFields(next, key, modifiers);
-        DoKeyDown(text != nullptr ? text : "", key, modifiers);
+        here = DoKeyDown(text != nullptr ? text : "", key, modifiers) || here;
         delete next;
     }
+    // Edits made here are drawn here too, in one pass for the whole run of keys: the drawing
+    // thread would only be woken to do the same a little later.
+    if (here && step.owns_lock())
+        PassNow(step);
 }
 
 void BMapView::MouseDown(BPoint where)

@@ -1,5 +1,5 @@
-// The editing view's feel, on the headless display: a key injected at the display server until the
-// changed pixels are handed to the screen, in a 100 MB C++ file at its start, middle and end;
+// The editing view's feel, on the headless display: a key injected at the display server (from
+// the moment it is in the server's event queue) until the changed pixels are handed to the screen, in a 100 MB C++ file at its start, middle and end;
 // scrolling by one line; Page Down without smoothing; and what a still window costs between
 // pulses. Each keystroke's time is split into the document's part (from the key to the pass
 // starting), the render into the offscreen surface, the copy to the window and the present.
@@ -208,13 +208,18 @@ BigDoc &Big()
 }
 
 // Where the time of each measured frame went, from its start (t0) to the frame on the screen.
+// Keys are timed from the moment they enter the server's queue (t0); asked (the benchmark's
+// own call to the server's thread, which a key from the display does not make) is when the
+// benchmark asked for them, reported apart as reach_us.
 struct Breakdown {
-    std::vector<double> total, before, work, render, copy, present;
+    std::vector<double> total, before, work, render, copy, present, reach;
 
-    void Add(Editor &editor, bigtime_t t0)
+    void Add(Editor &editor, bigtime_t t0, bigtime_t asked = -1)
     {
         total.push_back((double)(editor.lastEnd - t0));
         before.push_back((double)(editor.lastStart - t0));
+        if (asked >= 0)
+            reach.push_back((double)(t0 - asked));
         work.push_back((double)editor.lastTiming.work);
         render.push_back((double)editor.lastTiming.render);
         copy.push_back((double)editor.lastTiming.copy);
@@ -242,6 +247,8 @@ void Breakdown::Report(benchmark::State &state, const char *beforeName)
     state.counters["render_us"] = Percentile(render, 0.5);
     state.counters["copy_us"] = Percentile(copy, 0.5);
     state.counters["present_us"] = Percentile(present, 0.5);
+    if (!reach.empty())
+        state.counters["reach_us"] = Percentile(reach, 0.5);
 }
 
 // A keystroke at the start, middle or end of a 100 MB C++ file: a character typed, then rubbed
@@ -263,21 +270,23 @@ void BM_KeystrokeToFrame(benchmark::State &state)
         editor.Quiet(15);
         const int32 renders = editor.Renders();
         const bigtime_t t0 = system_time();
+        bigtime_t pushed = 0;
         if (!typed)
-            kit_private::testing::inject_key(editor.window, "X", "x");
+            kit_private::testing::inject_key(editor.window, "X", "x", false, true, true, &pushed);
         else
-            kit_private::testing::inject_key(editor.window, "Backspace");
+            kit_private::testing::inject_key(editor.window, "Backspace", nullptr, false, true,
+                                             true, &pushed);
         typed = !typed;
         if (!editor.WaitRendered(t0, renders)) {
             state.SkipWithError("no frame within 5 s");
             break;
         }
         std::lock_guard<std::mutex> hold(editor.lock);
-        state.SetIterationTime((double)(editor.lastEnd - t0) / 1e6);
-        times.Add(editor, t0);
+        state.SetIterationTime((double)(editor.lastEnd - pushed) / 1e6);
+        times.Add(editor, pushed, t0);
     }
-    // document_us: from the key at the server to the pass holding its locks (the server, the
-    // window, the document and the drawing thread, each woken in turn).
+    // document_us: from the key in the server's queue to the pass holding its locks (the
+    // server taking it, the window's thread woken, the document's edit).
     times.Report(state, "document_us");
     editor.Quiet();
 }
@@ -351,15 +360,17 @@ void BM_PageDownSmoothOff(benchmark::State &state)
     for (auto _ : state) {
         editor.Quiet(15);
         const bigtime_t t0 = system_time();
-        kit_private::testing::inject_key(editor.window, "PageDown");
+        bigtime_t pushed = 0;
+        kit_private::testing::inject_key(editor.window, "PageDown", nullptr, false, true, true,
+                                         &pushed);
         // The pass that moves the view; the strip it uncovers may already be in the surface.
         if (!editor.WaitPass(t0)) {
             state.SkipWithError("no frame within 5 s");
             break;
         }
         std::lock_guard<std::mutex> hold(editor.lock);
-        state.SetIterationTime((double)(editor.lastEnd - t0) / 1e6);
-        times.Add(editor, t0);
+        state.SetIterationTime((double)(editor.lastEnd - pushed) / 1e6);
+        times.Add(editor, pushed, t0);
     }
     times.Report(state, "document_us");
     editor.Quiet();

@@ -276,6 +276,29 @@ status_t BLooper::LockWithTimeout(bigtime_t timeout)
     return status == B_CANCELED ? B_BAD_PORT_ID : status;
 }
 
+bool BLooper::HandleIfIdle(const BMessage *message)
+{
+    if (message == nullptr || message->what == B_QUIT_REQUESTED || !fRunning.load() ||
+        fQuitting.load())
+        return false;
+    if (fLock.LockWithTimeout(0) != B_OK)
+        return false;
+    // Checked under the lock: the loop takes messages only while holding it.
+    if (fQuitting.load() || fCurrentMessage != nullptr || fQueue->fCount.load() != 0 ||
+        fQueue->HasKeptAside()) {
+        fLock.Unlock();
+        return false;
+    }
+    fCurrentMessage = new BMessage(*message);
+    fCurrentMessage->fTargetToken = fToken;
+    fCurrentMessage->fDelivered = true;
+    DispatchMessage(fCurrentMessage, this);
+    delete fCurrentMessage;  // NULL when the handler detached it
+    fCurrentMessage = nullptr;
+    fLock.Unlock();
+    return true;
+}
+
 void BLooper::Unlock()
 {
     fLock.Unlock();

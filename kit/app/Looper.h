@@ -28,6 +28,13 @@
 // only the latest. While messages are kept aside a plain post waits behind them. The loop's own
 // thread and the lock holders, whose posts always go in, go in here too.
 //
+// Handling in the poster's thread. HandleIfIdle handles a message at once, in the calling thread,
+// when the looper is idle: running, not going, its lock free, with no message queued or kept
+// aside and none being handled. Since the loop takes its messages under the lock, nothing posted
+// earlier is then still waiting, so the order is the one a post would have had; this saves waking
+// the loop's thread for a short, frequent message. It never waits. Handlers see no difference
+// but the thread: CurrentMessage is the message, which they may detach, and the looper is locked.
+//
 // Lock order: the looper's lock, then its queue's lock (MessageQueue()->Lock()). A thread that
 // holds the queue's lock must not wait for the looper's lock.
 //
@@ -108,6 +115,10 @@ public:
     status_t LockWithTimeout(bigtime_t timeout);
     void Unlock();
     bool IsLocked() const { return fLock.IsLocked(); }
+    // When the looper is idle (see the note above), hands a copy of the message to the looper's
+    // DispatchMessage in the calling thread, as the loop would a PostMessage(message), and answers
+    // true; otherwise does nothing and answers false. B_QUIT_REQUESTED is always left to the loop.
+    bool HandleIfIdle(const BMessage *message);
     thread_id LockingThread() const { return fLock.LockingThread(); }
     int32 CountLocks() const { return fLock.CountLocks(); }
 

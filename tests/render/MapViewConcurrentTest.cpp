@@ -135,4 +135,45 @@ TEST(MapViewConcurrent, AWindowClosesWhileItsDrawingThreadIsInAPass)
     }
 }
 
+TEST(MapViewConcurrent, KeysAreDrawnByTheWindowsThreadUnlessTheDocumentIsBusy)
+{
+    MapViewRig::Options o = Drawing();
+    o.smooth = false;
+    MapViewRig rig(Lines(40), o);
+    ASSERT_TRUE(rig.WaitFor([&] {
+        MapViewRig::Hold hold(rig, false);
+        return rig.view->passes > 0 && port_count(rig.port) == 0;
+    }));
+    ExpectScreenMatches(rig);
+
+    // An idle document: the key is edited and drawn before the window's loop goes on.
+    rig.Type("x");
+    rig.Drain();
+    EXPECT_EQ(rig.LastPassThread(), rig.window->Thread());
+    EXPECT_EQ(rig.Text().substr(0, 2), "xv");
+    ExpectScreenMatches(rig);
+
+    // A busy document (its lock held here): the keys wait in its queue, in order, and are drawn
+    // by the drawing thread once it has handled them.
+    rig.doc->Lock();
+    rig.Type("ab");
+    EXPECT_TRUE(rig.WaitFor([&] { return rig.doc->MessageQueue()->CountMessages() == 2; }));
+    EXPECT_EQ(rig.Text().substr(0, 2), "xv");
+    rig.doc->Unlock();
+    rig.Drain();
+    EXPECT_EQ(rig.Text().substr(0, 4), "xabv");
+    ASSERT_TRUE(rig.WaitFor([&] {
+        MapViewRig::Hold hold(rig, false);
+        return port_count(rig.port) == 0 && rig.LastPassThread() == rig.drawThread;
+    }));
+    ExpectScreenMatches(rig);
+
+    // Typing resumes on the window's thread, after them.
+    rig.Type("c");
+    rig.Drain();
+    EXPECT_EQ(rig.LastPassThread(), rig.window->Thread());
+    EXPECT_EQ(rig.Text().substr(0, 5), "xabcv");
+    ExpectScreenMatches(rig);
+}
+
 }  // namespace

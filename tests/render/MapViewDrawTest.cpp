@@ -23,31 +23,6 @@ std::string Lines(int32 count)
     return text;
 }
 
-// The whole view on screen against a direct render, leaving out the caret's column.
-void ExpectScreenMatches(MapViewRig &rig)
-{
-    BRect all;
-    float caretX = -1;
-    {
-        MapViewRig::Hold hold(rig, false);
-        all = rig.view->Bounds();
-        if (rig.view->drawnCaret.x >= 0)
-            caretX = rig.view->drawnCaret.x - rig.view->origin.x;
-    }
-    std::vector<uint32> screen = rig.ViewPixels(all);
-    std::vector<uint32> direct = rig.DirectPixels(all);
-    MapViewRig::DropColumn(screen, all, caretX);
-    MapViewRig::DropColumn(direct, all, caretX);
-    ASSERT_EQ(screen.size(), direct.size());
-    const int32 width = (int32)all.Width() + 1;
-    size_t wrong = 0, first = 0;
-    for (size_t i = 0; i < screen.size(); i++)
-        if (screen[i] != direct[i] && wrong++ == 0)
-            first = i;
-    EXPECT_EQ(wrong, 0u) << "first difference at (" << first % width << ", " << first / width
-                         << ")";
-}
-
 TEST(MapViewDraw, TheFirstPassPaintsTheWholeViewAsADirectRenderDoes)
 {
     MapViewRig rig(Lines(100));
@@ -57,22 +32,30 @@ TEST(MapViewDraw, TheFirstPassPaintsTheWholeViewAsADirectRenderDoes)
 
 TEST(MapViewDraw, TypingRepaintsOnlyTheChangedLinesAndMatchesADirectRender)
 {
-    MapViewRig rig(Lines(100));
-    rig.Settle();
-    int32 renders = 0;
-    {
+    // Brackets, commas and descenders hang below their line into the next one's top rows: what
+    // the typed line moves there must be repainted too.
+    std::string hanging;
+    for (int32 i = 0; i < 100; i++)
+        hanging += "void f" + std::to_string(i) + "(gy, qj) { return; }\n";
+    for (const std::string &text : {Lines(100), hanging}) {
+        SCOPED_TRACE(text.substr(0, 12));
+        MapViewRig rig(text);
+        rig.Settle();
+        int32 renders = 0;
+        {
+            MapViewRig::Hold hold(rig, false);
+            renders = rig.view->renders;
+        }
+        rig.Type("abc");
+        rig.Settle();
+        EXPECT_EQ(rig.Text().substr(0, 12), "abc" + text.substr(0, 9));
+        ExpectScreenMatches(rig);
         MapViewRig::Hold hold(rig, false);
-        renders = rig.view->renders;
+        EXPECT_LE(rig.view->renders - renders, 3);
+        ASSERT_NE(rig.view->surface, nullptr);
+        // The last render held the typed line only, not the view.
+        EXPECT_LT(rig.view->surface->area.Height(), 2 * rig.view->lineHeight);
     }
-    rig.Type("abc");
-    rig.Settle();
-    EXPECT_EQ(rig.Text().substr(0, 12), "abcint line0");
-    ExpectScreenMatches(rig);
-    MapViewRig::Hold hold(rig, false);
-    EXPECT_LE(rig.view->renders - renders, 3);
-    ASSERT_NE(rig.view->surface, nullptr);
-    // The last render held the typed line only, not the view.
-    EXPECT_LT(rig.view->surface->area.Height(), 2 * rig.view->lineHeight);
 }
 
 TEST(MapViewDraw, ScrollingByALineRendersOnlyTheLineThatComesIntoView)
@@ -321,8 +304,10 @@ TEST(MapViewDraw, APassWithoutARegisteredPairSaysSoAndStillDraws)
         MapViewRig::Hold hold(rig, false);
         rig.view->visPair = 0;
     }
-    rig.Type("q");
+    // The pass may be made by the window's thread while it handles the key, or by the drawing
+    // thread after it.
     testing::internal::CaptureStdout();
+    rig.Type("q");
     rig.Settle();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("no targetnum!!!\n"), std::string::npos);

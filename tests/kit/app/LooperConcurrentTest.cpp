@@ -1,11 +1,13 @@
 // BLooper: order and exclusion with many posters, Lock from outside, a handler draining its own
-// queue, quitting from any thread, full queues, handlers and messengers.
+// queue, quitting from any thread, full queues, handlers and messengers, and messages handled in
+// the poster's thread when the looper is idle.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kit/app/Handler.h"
@@ -53,51 +55,63 @@ void quit(BLooper *looper)
 
 TEST(LooperTest, ManyPostersEachArriveInOrderAndOneAtATime)
 {
-    const int kPosters = 4, kEach = 500;
-    std::vector<std::vector<int32>> seen(kPosters);
-    std::atomic<int> inside{0};
-    std::atomic<int> overlaps{0};
-    Signal done;
-    auto *looper = new TestLooper(
-        [&](TestLooper *self, BMessage *m) {
-            if (inside.fetch_add(1) != 0)
-                overlaps++;
-            EXPECT_TRUE(self->IsLocked()) << "handling must happen under the looper's lock";
-            EXPECT_EQ(self->CurrentMessage(), m);
-            int32 poster = -1, seq = -1;
-            if (m->what == 'item' && m->FindInt32("poster", &poster) == B_OK &&
-                m->FindInt32("seq", &seq) == B_OK)
-                seen[poster].push_back(seq);
-            inside--;
-            if (m->what == 'done')
-                done.Fire();
-        },
-        nullptr, 16);  // a small queue, so that posters also wait for room
-    ASSERT_GE(looper->Run(), 0);
-    {
-        std::vector<std::unique_ptr<TestThread>> posters;
-        for (int p = 0; p < kPosters; p++) {
-            posters.push_back(std::make_unique<TestThread>([=] {
-                BMessage m('item');
-                m.AddInt32("poster", p);
-                m.AddInt32("seq", 0);
-                for (int32 i = 0; i < kEach; i++) {
-                    m.ReplaceInt32("seq", i);
-                    EXPECT_EQ(looper->PostMessage(&m), B_OK);
-                }
-            }));
+    // Posting only, and handing messages in from the poster's own thread whenever the looper is
+    // idle (posting otherwise): either way, whoever handles them.
+    for (bool whenIdle : {false, true}) {
+        SCOPED_TRACE(whenIdle ? "handled when idle" : "posted");
+        const int kPosters = 4, kEach = 500;
+        std::vector<std::vector<int32>> seen(kPosters);
+        std::atomic<int> inside{0};
+        std::atomic<int> overlaps{0};
+        std::atomic<int> here{0};
+        Signal done;
+        auto *looper = new TestLooper(
+            [&](TestLooper *self, BMessage *m) {
+                if (inside.fetch_add(1) != 0)
+                    overlaps++;
+                EXPECT_TRUE(self->IsLocked()) << "handling must happen under the looper's lock";
+                EXPECT_EQ(self->CurrentMessage(), m);
+                int32 poster = -1, seq = -1;
+                if (m->what == 'item' && m->FindInt32("poster", &poster) == B_OK &&
+                    m->FindInt32("seq", &seq) == B_OK)
+                    seen[poster].push_back(seq);
+                inside--;
+                if (m->what == 'done')
+                    done.Fire();
+            },
+            nullptr, 16);  // a small queue, so that posters also wait for room
+        ASSERT_GE(looper->Run(), 0);
+        {
+            std::vector<std::unique_ptr<TestThread>> posters;
+            for (int p = 0; p < kPosters; p++) {
+                posters.push_back(std::make_unique<TestThread>([&, p] {
+                    BMessage m('item');
+                    m.AddInt32("poster", p);
+                    m.AddInt32("seq", 0);
+                    for (int32 i = 0; i < kEach; i++) {
+                        m.ReplaceInt32("seq", i);
+                        if (whenIdle && looper->HandleIfIdle(&m))
+                            here++;
+                        else
+                            EXPECT_EQ(looper->PostMessage(&m), B_OK);
+                    }
+                }));
+            }
         }
+        looper->PostMessage('done');
+        ASSERT_TRUE(done.Wait());
+        EXPECT_EQ(overlaps.load(), 0);
+        if (whenIdle) {
+            EXPECT_GT(here.load(), 0) << "no message was ever handled in its poster's thread";
+        }
+        ASSERT_TRUE(looper->Lock());
+        for (int p = 0; p < kPosters; p++) {
+            ASSERT_EQ(seen[p].size(), size_t(kEach)) << "poster " << p;
+            for (int32 i = 0; i < kEach; i++)
+                ASSERT_EQ(seen[p][i], i) << "poster " << p << " out of order";
+        }
+        looper->Quit();
     }
-    looper->PostMessage('done');
-    ASSERT_TRUE(done.Wait());
-    EXPECT_EQ(overlaps.load(), 0);
-    ASSERT_TRUE(looper->Lock());
-    for (int p = 0; p < kPosters; p++) {
-        ASSERT_EQ(seen[p].size(), size_t(kEach)) << "poster " << p;
-        for (int32 i = 0; i < kEach; i++)
-            ASSERT_EQ(seen[p][i], i) << "poster " << p << " out of order";
-    }
-    looper->Quit();
 }
 
 TEST(LooperTest, OnlyTheMessageBeingHandledCountsAsDelivered)
@@ -564,6 +578,105 @@ TEST(LooperTest, PostersRacingAQuitNeverCrashOrLeak)
         EXPECT_TRUE(deleted.Wait());
         EXPECT_FALSE(messenger.IsValid());
     }
+}
+
+// What the handler saw of one message handled through HandleIfIdle or the loop.
+struct Seen {
+    uint32 what = 0;
+    thread_id thread = -1;
+    bool lockedByHandler = false;
+    bool current = false;
+};
+
+TEST(LooperTest, HandleIfIdleHandlesInTheCallersThreadOnlyWhenNothingWaits)
+{
+    std::mutex lock;
+    std::vector<Seen> seen;
+    Signal handled;
+    auto *looper = new TestLooper([&](TestLooper *self, BMessage *m) {
+        Seen s;
+        s.what = m->what;
+        s.thread = find_thread(nullptr);
+        s.lockedByHandler = self->LockingThread() == s.thread;
+        s.current = self->CurrentMessage() == m;
+        if (s.what == 'dtch')
+            delete self->DetachCurrentMessage();  // the looper must not free it again
+        if (s.what == 'innr') {
+            // From inside a handler the looper is busy with this very message.
+            BMessage inner('nevr');
+            EXPECT_FALSE(self->HandleIfIdle(&inner));
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        seen.push_back(s);
+        if (s.what == 'last')
+            handled.Fire();
+    });
+    auto take = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        std::vector<Seen> out;
+        out.swap(seen);
+        return out;
+    };
+
+    // Not running yet: nothing is handled.
+    BMessage first('frst');
+    EXPECT_FALSE(looper->HandleIfIdle(&first));
+    ASSERT_GE(looper->Run(), 0);
+    EXPECT_TRUE(take().empty());
+
+    // Idle: handled at once, here, under the lock, as the current message; the lock is let go.
+    const thread_id self = find_thread(nullptr);
+    for (uint32 what : {uint32('idle'), uint32('dtch')}) {
+        BMessage m(what);
+        ASSERT_TRUE(looper->HandleIfIdle(&m));
+        std::vector<Seen> got = take();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].what, what);
+        EXPECT_EQ(got[0].thread, self);
+        EXPECT_TRUE(got[0].lockedByHandler);
+        EXPECT_TRUE(got[0].current);
+        EXPECT_EQ(looper->LockingThread(), -1);
+        EXPECT_FALSE(m.WasDelivered()) << "the caller's message is not the one handled";
+    }
+
+    // Locked by another thread: refused without waiting.
+    {
+        Signal locked, release;
+        TestThread holder([&] {
+            ASSERT_TRUE(looper->Lock());
+            locked.Fire();
+            release.Wait();
+            looper->Unlock();
+        });
+        ASSERT_TRUE(locked.Wait());
+        BMessage m('busy');
+        EXPECT_FALSE(looper->HandleIfIdle(&m));
+        release.Fire();
+    }
+
+    // A message waiting in the queue (kept there by holding the lock here): refused, so that the
+    // one waiting is handled first; and a quit request is always the loop's.
+    ASSERT_TRUE(looper->Lock());
+    ASSERT_EQ(looper->PostMessage('wait'), B_OK);
+    BMessage later('ltr ');
+    EXPECT_FALSE(looper->HandleIfIdle(&later));
+    looper->Unlock();
+    BMessage quitRequest(B_QUIT_REQUESTED);
+    looper->allowQuit = false;
+    EXPECT_FALSE(looper->HandleIfIdle(&quitRequest));
+
+    // Busy with the current message: refused from inside the handler.
+    ASSERT_EQ(looper->PostMessage('innr'), B_OK);
+    ASSERT_EQ(looper->PostMessage('last'), B_OK);
+    ASSERT_TRUE(handled.Wait());
+    std::vector<Seen> got = take();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].what, uint32('wait'));
+    EXPECT_EQ(got[1].what, uint32('innr'));
+    for (const Seen &s : got)
+        EXPECT_EQ(s.thread, looper->Thread());
+    looper->allowQuit = true;
+    quit(looper);
 }
 
 }  // namespace

@@ -102,12 +102,13 @@ void MapViewRig::Build(const std::string &text)
         window->Show();
         test_window::settle(window);
     }
+    view->afterPass = [this] {
+        std::lock_guard<std::mutex> hold(passLock);
+        passCount++;
+        lastPassThread = find_thread(nullptr);
+        passed.notify_all();
+    };
     if (options.thread) {
-        view->afterPass = [this] {
-            std::lock_guard<std::mutex> hold(passLock);
-            passCount++;
-            passed.notify_all();
-        };
         drawThread = spawn_thread(BMapViewDrawEntry, "#rig Renderer", 15, view);
         resume_thread(drawThread);
     }
@@ -165,6 +166,12 @@ void MapViewRig::Settle()
         PortCourier::Get().WaitIdle(kWait);
     }
     ADD_FAILURE() << "the view never settled";
+}
+
+thread_id MapViewRig::LastPassThread()
+{
+    std::lock_guard<std::mutex> hold(passLock);
+    return lastPassThread;
 }
 
 bool MapViewRig::WaitFor(const std::function<bool()> &predicate, bigtime_t timeout)
@@ -299,4 +306,29 @@ std::vector<uint32> MapViewRig::ViewPixels(BRect rect)
         inWindow = view->ConvertToTarget(rect);
     }
     return test_window::screen_pixels(window, inWindow);
+}
+
+// The whole view on screen against a direct render, leaving out the caret's column.
+void ExpectScreenMatches(MapViewRig &rig)
+{
+    BRect all;
+    float caretX = -1;
+    {
+        MapViewRig::Hold hold(rig, false);
+        all = rig.view->Bounds();
+        if (rig.view->drawnCaret.x >= 0)
+            caretX = rig.view->drawnCaret.x - rig.view->origin.x;
+    }
+    std::vector<uint32> screen = rig.ViewPixels(all);
+    std::vector<uint32> direct = rig.DirectPixels(all);
+    MapViewRig::DropColumn(screen, all, caretX);
+    MapViewRig::DropColumn(direct, all, caretX);
+    ASSERT_EQ(screen.size(), direct.size());
+    const int32 width = (int32)all.Width() + 1;
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < screen.size(); i++)
+        if (screen[i] != direct[i] && wrong++ == 0)
+            first = i;
+    EXPECT_EQ(wrong, 0u) << "first difference at (" << first % width << ", " << first / width
+                         << ")";
 }

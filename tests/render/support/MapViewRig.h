@@ -46,6 +46,9 @@ public:
     void Drain();
     // Drain, then drawing passes until the port is quiet (no drawing thread).
     void Settle();
+    // The thread that made the last drawing pass (the drawing thread, the window's thread for
+    // keys it had the document handle, or the test's in Settle); -1 before any pass.
+    thread_id LastPassThread();
     // With a drawing thread: waits until predicate holds, checking it after every pass. False
     // (and a test failure) after the timeout.
     bool WaitFor(const std::function<bool()> &predicate, bigtime_t timeout = 60000000);
@@ -95,7 +98,11 @@ private:
     std::mutex passLock;
     std::condition_variable passed;
     int64_t passCount = 0;
+    thread_id lastPassThread = -1;
 };
+
+// The whole view on screen against a direct render, leaving out the caret's column.
+void ExpectScreenMatches(MapViewRig &rig);
 
 // The window of a rig: records what the view posts to it and answers the drain requests.
 class RigWindow : public BWindow {
