@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "kit/interface/Region.h"
@@ -55,6 +56,47 @@ TEST(MapViewDraw, TypingRepaintsOnlyTheChangedLinesAndMatchesADirectRender)
         ASSERT_NE(rig.view->surface, nullptr);
         // The last render held the typed line only, not the view.
         EXPECT_LT(rig.view->surface->area.Height(), 2 * rig.view->lineHeight);
+    }
+}
+
+TEST(MapViewDraw, AnEditThatRecoloursTheBytesBeforeItMatchesADirectRender)
+{
+    // Each edit changes the colour of bytes before it, in the same run of non-blank bytes: the
+    // word becomes a keyword, the "/" a comment, the number a name; or splits or joins a word.
+    const std::string line = "\tvalue = unsigne + 12x /c; // unsigne\n";
+    struct Case {
+        const char *name;
+        const char *after;  // the edit is made right after the first occurrence of this
+        const char *keys;   // typed there ("\b" is Backspace)
+    } cases[] = {
+        {"a word becomes a keyword", "unsigne", "d"},
+        {"a slash becomes a comment", "12x /", "/"},
+        {"a keyword loses its end", "unsigne", "d\b\b"},
+        {"a word is split", "uns", " "},
+        {"a number grows", "+ 12", "3"},
+        {"two words are joined", "value", "\b\b\b\b\b\b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        for (int32 i = 0; i < 30; i++)
+            text += line;
+        MapViewRig rig(text);
+        rig.Settle();
+        {
+            MapViewRig::Hold hold(rig, true);
+            rig.doc->MoveTo(Buff::kCursor,
+                            1 + (int32)(line.find(c.after) + strlen(c.after)) + (int32)line.size());
+        }
+        rig.Settle();
+        for (const char *k = c.keys; *k != 0; k++) {
+            if (*k == '\b')
+                rig.Key("\b");
+            else
+                rig.Type(std::string(1, *k));
+        }
+        rig.Settle();
+        ExpectScreenMatches(rig);
     }
 }
 
