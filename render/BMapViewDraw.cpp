@@ -359,13 +359,17 @@ void BMapView::Pass(int32 flags, int32 mode, int32 from, int32 to, int32 follow)
     if (d != nullptr) {
         MyDraw();
         if (visPair != 0) {
-            // The view's visible text plus one line on each side.
+            // The view's visible text plus one line on each side. The limits are only ever
+            // counted in lines, so in the text modes they are taken at the start of their lines,
+            // found by line number, whatever the view's x: the same counts, without a search
+            // through the text's bytes at every pass of a view scrolled sideways.
             renderer->Target(this, lineHeight, glyphHeight, viewWidth, d);
-            int32 top = VisiblePlace(origin.x, origin.y - lineHeight);
+            const bool lined = stats->view == VIEW_VANILLA || stats->view == VIEW_CPP_TEXT;
+            const float x = lined ? 0 : origin.x;
+            int32 top = VisiblePlace(x, origin.y - lineHeight);
             if (top < 1)
                 top = 1;
-            int32 bottom =
-                VisiblePlace(origin.x, (bounds.bottom - bounds.top) + origin.y + lineHeight);
+            int32 bottom = VisiblePlace(x, (bounds.bottom - bounds.top) + origin.y + lineHeight);
             if (bottom < 2)
                 bottom = 2;
             d->MoveTo(visPair, top);

@@ -129,33 +129,39 @@ TEST(MapViewDraw, ScrollingByALineRendersOnlyTheLineThatComesIntoView)
 
 TEST(MapViewDraw, DeletingLinesAboveTheViewKeepsTheTextStill)
 {
-    MapViewRig rig(Lines(500));
-    rig.Settle();
-    float lineHeight = 0;
-    {
-        MapViewRig::Hold hold(rig, false);
-        lineHeight = rig.view->lineHeight;
-        rig.vBar->SetValue(200 * lineHeight);
-    }
-    rig.Settle();
-    std::vector<uint32> before = rig.DirectPixels(BRect(0, 0, 300, 100));
+    // Also with the view scrolled sideways, where the view's left edge is inside the lines.
+    for (float sideways : {0.0f, 120.0f}) {
+        SCOPED_TRACE(sideways);
+        MapViewRig rig(Lines(500));
+        rig.Settle();
+        float lineHeight = 0;
+        {
+            MapViewRig::Hold hold(rig, false);
+            lineHeight = rig.view->lineHeight;
+            rig.vBar->SetValue(200 * lineHeight);
+            rig.hBar->SetValue(sideways);
+        }
+        rig.Settle();
+        std::vector<uint32> before = rig.DirectPixels(BRect(0, 0, 300, 100));
 
-    // Another window's cursor removes lines 10 to 19: this view must not follow it.
-    const int32 a = rig.PosOf(10, 0), b = rig.PosOf(20, 0);
-    {
-        MapViewRig::Hold hold(rig, true);
-        rig.doc->Capture();
-        rig.doc->Remove(a, b);
-        rig.doc->Change(1);
-        rig.doc->cur = 144;
-        rig.doc->TX(PORT_RELAYOUT, a, a);
+        // Another window's cursor removes lines 10 to 19: this view must not follow it.
+        const int32 a = rig.PosOf(10, 0), b = rig.PosOf(20, 0);
+        {
+            MapViewRig::Hold hold(rig, true);
+            rig.doc->Capture();
+            rig.doc->Remove(a, b);
+            rig.doc->Change(1);
+            rig.doc->cur = 144;
+            rig.doc->TX(PORT_RELAYOUT, a, a);
+        }
+        rig.Settle();
+        ExpectScreenMatches(rig);
+        EXPECT_EQ(rig.DirectPixels(BRect(0, 0, 300, 100)), before);
+        MapViewRig::Hold hold(rig, false);
+        EXPECT_EQ(rig.view->origin.y, 190 * lineHeight);
+        EXPECT_EQ(rig.view->origin.x, sideways);
+        EXPECT_EQ(rig.vBar->Value(), 190 * lineHeight);
     }
-    rig.Settle();
-    ExpectScreenMatches(rig);
-    EXPECT_EQ(rig.DirectPixels(BRect(0, 0, 300, 100)), before);
-    MapViewRig::Hold hold(rig, false);
-    EXPECT_EQ(rig.view->origin.y, 190 * lineHeight);
-    EXPECT_EQ(rig.vBar->Value(), 190 * lineHeight);
 }
 
 TEST(MapViewDraw, UncoveringWithoutAnEditCopiesFromTheSurface)
