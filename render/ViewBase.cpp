@@ -2,6 +2,7 @@
 
 #include "render/ViewBase.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "document/UBuffer.h"
@@ -222,10 +223,18 @@ int32 ViewBase::Place(float x, float y)
     const bool text = mode != VIEW_HEX_DUMP && mode != VIEW_HTML;
     int32 lo = 0;
     int32 hi = tree->len;
+    if (text && lineHeight > 0 && y >= 0) {
+        // The search starts on the point's line, found by number: the break that ends the line
+        // above is before the point, the start of the line below is not. Searching the whole
+        // text instead counts lines at every probe, which a large text makes slow.
+        const int32 line = (int32)std::floor(y / lineHeight);
+        if (nplace *above = tree->FindNext(PLACE_LINE_MARK, -1, line + 1))
+            lo = above->pos;
+        if (nplace *below = tree->FindNext(PLACE_LINE_MARK, -1, line + 2); below != nullptr &&
+            below->pos + 1 < hi && below->pos + 1 > lo)
+            hi = below->pos + 1;
+    }
     int32 previous = -1;
-    float lastX = 1000;
-    float lastY = -1;
-    bool lastMeasured = true;
     int32 probes = 0;
     while (hi > lo) {
         // (lo + hi) / 2 without the sum, which overflows in a text over 1 GB.
@@ -233,11 +242,9 @@ int32 ViewBase::Place(float x, float y)
         if (mid == previous)
             hi--;  // only when hi is lo + 1: the search has converged on lo
         float mx = 0, my;
-        bool measured = true;
         if (text) {
             my = LineTop(mid);
-            measured = my <= y && my > y - lineHeight;
-            if (measured)
+            if (my <= y && my > y - lineHeight)
                 LocTxt(mx, my, mid);
         } else {
             Locate(mx, my, mid);
@@ -253,20 +260,16 @@ int32 ViewBase::Place(float x, float y)
             break;
         }
         previous = mid;
-        lastX = mx;
-        lastY = my;
-        lastMeasured = measured;
     }
     // Round to the nearer gap when the next position is on the same line band. When it starts
     // the point's line instead, the point lies left of that line's first character: the answer is
     // the line start, not the end of the line above. The text's last position is the furthest.
-    float nx, ny;
+    float nx, ny, lx, ly;
     Locate(nx, ny, lo + 1);
+    Locate(lx, ly, lo);
     int32 result = lo;
-    if (ny == lastY) {
-        if (!lastMeasured)
-            LocTxt(lastX, lastY, previous);
-        if (lastX - x < x - nx)
+    if (ny == ly) {
+        if (lx - x < x - nx)
             result = lo + 1;
     } else if (ny <= y && y < ny + lineHeight) {
         result = lo + 1;

@@ -254,6 +254,49 @@ TEST(LayoutTest, PlaceOutsideCharacters)
     }
 }
 
+TEST(LayoutTest, PlaceAnswersTheNearerGapAtEveryPixelOfALine)
+{
+    // Lines of different lengths and widths, many of them, so that the search has far to go.
+    std::string text;
+    for (int32 i = 0; i < 3000; i++)
+        text += std::string(i % 7 == 3 ? "" : "if (w) { total += 0x1F; }") +
+                std::string((size_t)(i % 13), 'm') + " // " + std::to_string(i) + "\n";
+    text += "last line, no break";
+    auto doc = MakeDoc(text);
+    Canvas canvas(300, 200);
+    const float lh = canvas.lineHeight;
+    for (int32 mode : {VIEW_VANILLA, VIEW_CPP_TEXT}) {
+        ViewBase &vb = canvas.Aim(doc.get(), mode);
+        for (int32 line : {0, 1, 3, 4, 1500, 2998, 2999, 3000}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", line " << line);
+            // The line's positions, from its start to its break (or the text's last position),
+            // and where each stands.
+            const int32 start = PosOf(text, line, 0);
+            const size_t at = (size_t)(start - 1);
+            const size_t brk = text.find('\n', at);
+            const int32 end = brk == std::string::npos ? doc->Size() - 1 : (int32)brk + 1;
+            std::vector<float> xs;
+            float x = 0, y = 0;
+            for (int32 p = start; p <= end; p++) {
+                vb.Locate(x, y, p);
+                xs.push_back(x);
+            }
+            vb.Locate(x, y, start);
+            for (float px = xs.front() - 3; px < xs.back() + 12; px += 0.5f) {
+                // The last position left of the point, then the nearer of it and the next one
+                // (a tie goes left); left of the line's first character, its start.
+                int32 want = start;
+                for (size_t i = 0; i + 1 < xs.size() && xs[i + 1] < px; i++)
+                    want = start + (int32)i + 1;
+                const size_t i = (size_t)(want - start);
+                if (xs[i] < px && i + 1 < xs.size() && xs[i + 1] - px < px - xs[i])
+                    want++;
+                ASSERT_EQ(vb.Place(px, y + lh / 2), want) << "x " << px;
+            }
+        }
+    }
+}
+
 // Characters of one to four bytes, and bytes that form no character (the font draws one
 // replacement glyph for each): a lead before ASCII, a stray continuation byte, an overlong form,
 // and a character cut off by the line break.
