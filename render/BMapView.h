@@ -197,13 +197,11 @@ private:
             char bytes[128];  // the most payload read per code
         } payload;
     };
-    // Reads one code, waiting up to timeout (B_INFINITE_TIMEOUT: for ever): the payload's size,
-    // or B_WOULD_BLOCK, B_TIMED_OUT, B_BAD_PORT_ID.
-    ssize_t ReadCode(PortCode &code, bigtime_t timeout);
     // Folds one code (got: its payload's size) into the burst's state (stepMutex held).
     void Fold(const PortCode &code, ssize_t got);
-    // Folds the codes already waiting; -1 once the port is gone (stepMutex held).
-    int32 FoldBurst();
+    // Folds every code waiting, without waiting for more: how many, or -1 once the port is gone
+    // (stepMutex held).
+    int32 FoldWaiting();
     // Weighs the burst, makes its pass and clears the burst (stepMutex and the window held; the
     // pass lets go of the window once). Answers the burst's change flags.
     int32 PassFolded();

@@ -56,15 +56,9 @@ int32 BMapView::DrawStep(bigtime_t timeout)
     if (waiting < 0)
         return -1;
     std::unique_lock<std::mutex> step(stepMutex);
-    PortCode code;
-    const ssize_t got = ReadCode(code, 0);
-    if (got == B_WOULD_BLOCK)
-        return 0;
-    if (got < 0)
-        return -1;
-    Fold(code, got);
-    if (FoldBurst() < 0)
-        return -1;
+    const int32 folded = FoldWaiting();
+    if (folded <= 0)
+        return folded;
     // The window stays locked from here to the end of the pass: one lock, not two.
     if (!LockWindow())
         return -1;
@@ -82,12 +76,8 @@ int32 BMapView::DrawStep(bigtime_t timeout)
 
 bool BMapView::PassNow(std::unique_lock<std::mutex> &step)
 {
-    PortCode code;
-    const ssize_t got = ReadCode(code, 0);
-    if (got < 0)
-        return false;  // nothing waiting, or the port is gone
-    Fold(code, got);
-    if (FoldBurst() < 0 || !LockWindow())
+    // Nothing waiting (the drawing thread took it), or the port is gone.
+    if (FoldWaiting() <= 0 || !LockWindow())
         return false;
     const int32 changed = PassFolded();
     step.unlock();
@@ -96,28 +86,20 @@ bool BMapView::PassNow(std::unique_lock<std::mutex> &step)
     return true;
 }
 
-ssize_t BMapView::ReadCode(PortCode &code, bigtime_t timeout)
-{
-    code.code = 0;
-    if (timeout == B_INFINITE_TIMEOUT)
-        return read_port(stats->port, &code.code, code.payload.bytes, sizeof code.payload.bytes);
-    return read_port_etc(stats->port, &code.code, code.payload.bytes, sizeof code.payload.bytes,
-                         B_RELATIVE_TIMEOUT, timeout);
-}
-
-int32 BMapView::FoldBurst()
+int32 BMapView::FoldWaiting()
 {
     // Bursts fold into one pass, with follow taken from the last code read.
-    while (port_count(stats->port) > 0) {
+    for (int32 folded = 0;; folded++) {
         PortCode code;
-        const ssize_t got = ReadCode(code, 0);
+        code.code = 0;
+        const ssize_t got = read_port_etc(stats->port, &code.code, code.payload.bytes,
+                                          sizeof code.payload.bytes, B_RELATIVE_TIMEOUT, 0);
         if (got == B_WOULD_BLOCK)
-            break;
+            return folded;
         if (got < 0)
             return -1;
         Fold(code, got);
     }
-    return 0;
 }
 
 void BMapView::Fold(const PortCode &code, ssize_t got)

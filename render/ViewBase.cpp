@@ -230,8 +230,8 @@ int32 ViewBase::Place(float x, float y)
         const int32 line = (int32)std::floor(y / lineHeight);
         if (nplace *above = tree->FindNext(PLACE_LINE_MARK, -1, line + 1))
             lo = above->pos;
-        if (nplace *below = tree->FindNext(PLACE_LINE_MARK, -1, line + 2); below != nullptr &&
-            below->pos + 1 < hi && below->pos + 1 > lo)
+        if (nplace *below = tree->FindNext(PLACE_LINE_MARK, -1, line + 2);
+            below != nullptr && below->pos + 1 < hi)
             hi = below->pos + 1;
     }
     int32 previous = -1;
